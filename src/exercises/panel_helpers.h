@@ -1,0 +1,16 @@
+// What several exercise panels share: the Play Scale button and the scale-mode and key
+// choices. UI thread only.
+#pragma once
+
+class wxChoice;
+class wxWindow;
+
+// One octave, upwards, of the scale selected in pScaleMode on the key selected in
+// pKeySignature, rooted between F#3 and F4 whatever the instrument's range, played in the
+// playing dialog centred on pParent. Returns when the dialog has closed.
+void PlaySelectedScale(wxWindow* pParent, wxChoice* pScaleMode, wxChoice* pKeySignature);
+
+// Store the choice's selection as the key or the scale mode and rebuild the candidate
+// notes; nothing when the choice has no selection.
+void SetKeyFromChoice(wxChoice* pKeySignature);
+void SetScaleModeFromChoice(wxChoice* pScaleMode);
