@@ -1,0 +1,51 @@
+// The sixteen settings that outlive a run, kept in the user's configuration file.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/fileconf.h>
+
+#include "model/note_array.h"
+
+// Reads every setting once when constructed; writes all of them back on Save and when
+// destroyed. The user's file is $XDG_CONFIG_HOME/Phrasello.conf (else
+// ~/.config/Phrasello.conf); /etc/Phrasello.conf fills in values the user's file lacks and is
+// never written. A missing or bad value quietly takes its default.
+class WDataStore : public wxFileConfig
+{
+public:
+    WDataStore();
+    ~WDataStore() override;
+
+    void Load();
+    // Replaces the user's file as a whole or, on any failure, leaves it as it was. A failed
+    // save is not reported: the settings stay in memory and the program goes on.
+    void Save();
+    using wxFileConfig::Save; // keeps the toolkit's stream overload visible
+
+    std::uint8_t m_nSequenceCount;
+    std::int8_t m_nRandomIntervalSize;
+    std::int8_t m_nPianoKeyLow;
+    std::int8_t m_nPianoKeyHigh;
+    bool m_bTuningNoteIsA;
+    std::uint8_t m_nScaleMode;
+    std::int8_t m_nKeySignature;
+    std::uint8_t m_nScaleOctaves;
+    ScaleDir m_nScaleDirection;
+    std::uint32_t m_nScaleChoiceMask;
+    bool m_bAutoRepeat;
+    std::uint8_t m_nAutoRepeatDelay; // seconds
+    std::uint8_t m_nRaveroMode;
+    bool m_bPlayIntervalSimultaneously;
+    std::int32_t m_nTopFramePosX; // NO_POSITION when no window position is stored
+    std::int32_t m_nTopFramePosY;
+
+    static constexpr std::int32_t NO_POSITION = 0x7FFFFFFF;
+
+protected:
+    // For tests only: other files in place of the user's and the machine-wide one.
+    WDataStore(const wxString& strUserFile, const wxString& strGlobalFile);
+
+private:
+    wxString m_strUserFile;
+};

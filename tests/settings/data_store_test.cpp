@@ -1,0 +1,518 @@
+#include "settings/data_store.h"
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/assert_catcher.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace
+{
+
+struct TestStore : WDataStore
+{
+    TestStore(const fs::path& user, const fs::path& global)
+        : WDataStore(wxString(user.string()), wxString(global.string()))
+    {
+    }
+};
+
+const char* const NAMES[] = {"SequenceCount",  "RandomIntervalSize",
+                             "PianoKeyLow",    "PianoKeyHigh",
+                             "TuningNoteIsA",  "ScaleMode",
+                             "KeySignature",   "ScaleOctaves",
+                             "ScaleDirection", "ScaleChoiceMask",
+                             "AutoRepeat",     "AutoRepeatDelay",
+                             "RaveroMode",     "PlayIntervalSimultaneously",
+                             "TopFramePosX",   "TopFramePosY"};
+
+using Values = std::map<std::string, long long>;
+
+Values FieldsOf(const WDataStore& store)
+{
+    return {{"SequenceCount", store.m_nSequenceCount},
+            {"RandomIntervalSize", store.m_nRandomIntervalSize},
+            {"PianoKeyLow", store.m_nPianoKeyLow},
+            {"PianoKeyHigh", store.m_nPianoKeyHigh},
+            {"TuningNoteIsA", store.m_bTuningNoteIsA},
+            {"ScaleMode", store.m_nScaleMode},
+            {"KeySignature", store.m_nKeySignature},
+            {"ScaleOctaves", store.m_nScaleOctaves},
+            {"ScaleDirection", store.m_nScaleDirection},
+            {"ScaleChoiceMask", store.m_nScaleChoiceMask},
+            {"AutoRepeat", store.m_bAutoRepeat},
+            {"AutoRepeatDelay", store.m_nAutoRepeatDelay},
+            {"RaveroMode", store.m_nRaveroMode},
+            {"PlayIntervalSimultaneously", store.m_bPlayIntervalSimultaneously},
+            {"TopFramePosX", store.m_nTopFramePosX},
+            {"TopFramePosY", store.m_nTopFramePosY}};
+}
+
+const Values DEFAULTS = {{"SequenceCount", 5},
+                         {"RandomIntervalSize", 12},
+                         {"PianoKeyLow", 16},
+                         {"PianoKeyHigh", 64},
+                         {"TuningNoteIsA", 1},
+                         {"ScaleMode", 0},
+                         {"KeySignature", 0},
+                         {"ScaleOctaves", 1},
+                         {"ScaleDirection", 0},
+                         {"ScaleChoiceMask", 0x7FFF},
+                         {"AutoRepeat", 1},
+                         {"AutoRepeatDelay", 4},
+                         {"RaveroMode", 3},
+                         {"PlayIntervalSimultaneously", 0},
+                         {"TopFramePosX", 2147483647},
+                         {"TopFramePosY", 2147483647}};
+
+// The file a save must write: the sixteen values in order, nothing else.
+std::string FileText(const Values& values)
+{
+    std::string text;
+    for (const char* name : NAMES)
+        text += name + "="s + std::to_string(values.at(name)) + "\n";
+    return text;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::optional<std::string> ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in || fs::is_directory(path))
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Utf16LeWithBom(const std::string& ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii)
+        bytes += {c, '\0'};
+    return bytes;
+}
+
+class DataStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_user = m_dir / "Phrasello.conf";
+        m_global = m_dir / "global.conf";
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(m_asserts.Count(), 0u);
+        for (const auto& c : m_asserts.All())
+            ADD_FAILURE() << c.file << " " << c.function << " " << c.condition << " " << c.message;
+        fs::permissions(m_dir, fs::perms::owner_all);
+        fs::remove_all(m_dir);
+    }
+    std::vector<std::string> FolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    AssertCatcher m_asserts;
+    fs::path m_dir, m_user, m_global;
+};
+
+struct LoadCase
+{
+    const char* what;
+    std::optional<std::string> user; // nullopt: no file
+    std::optional<std::string> global;
+    Values loaded; // the values that differ from the defaults
+};
+
+const LoadCase LOAD_CASES[] = {
+    {"first run", std::nullopt, std::nullopt, {}},
+    {"empty file", "", std::nullopt, {}},
+    {"count 0", "SequenceCount=0\n", std::nullopt, {}},
+    {"count 21", "SequenceCount=21\n", std::nullopt, {}},
+    {"count 20", "SequenceCount=20\n", std::nullopt, {{"SequenceCount", 20}}},
+    {"count 1", "SequenceCount=1\n", std::nullopt, {{"SequenceCount", 1}}},
+    {"trailing letter", "SequenceCount=7x\n", std::nullopt, {}},
+    {"trailing space", "SequenceCount=\"7 \"\n", std::nullopt, {}},
+    {"empty text", "SequenceCount=\n", std::nullopt, {}},
+    {"leading space", "SequenceCount=\" 7\"\n", std::nullopt, {{"SequenceCount", 7}}},
+    {"leading tab and plus", "SequenceCount=\"\\t+7\"\n", std::nullopt, {{"SequenceCount", 7}}},
+    {"leading zeros", "SequenceCount=007\n", std::nullopt, {{"SequenceCount", 7}}},
+    {"space after sign", "SequenceCount=\"- 7\"\n", std::nullopt, {}},
+    {"hexadecimal", "SequenceCount=0x7\n", std::nullopt, {}},
+    {"huge number", "SequenceCount=99999999999999999999999999\n", std::nullopt, {}},
+    {"interval 1", "RandomIntervalSize=1\n", std::nullopt, {}},
+    {"interval 25", "RandomIntervalSize=25\n", std::nullopt, {}},
+    {"interval 24", "RandomIntervalSize=24\n", std::nullopt, {{"RandomIntervalSize", 24}}},
+    {"unsigned -1", "ScaleMode=-1\n", std::nullopt, {}},
+    // strtoul on a 32-bit long: the minus sign wraps the magnitude round 2^32.
+    {"unsigned wraps at 32 bits", "ScaleMode=-4294967295\n", std::nullopt, {{"ScaleMode", 1}}},
+    {"scale mode 14",
+     "ScaleMode=14\nKeySignature=11\n",
+     std::nullopt,
+     {{"ScaleMode", 14}, {"KeySignature", 11}}},
+    {"scale mode 15, key 12", "ScaleMode=15\nKeySignature=12\n", std::nullopt, {}},
+    {"flag -1",
+     "PlayIntervalSimultaneously=-1\n",
+     std::nullopt,
+     {{"PlayIntervalSimultaneously", 1}}},
+    {"flag 0",
+     "TuningNoteIsA=0\nAutoRepeat=0\n",
+     std::nullopt,
+     {{"TuningNoteIsA", 0}, {"AutoRepeat", 0}}},
+    {"flag empty", "TuningNoteIsA=\n", std::nullopt, {}},
+    {"flag 2^32-1",
+     "PlayIntervalSimultaneously=4294967295\n",
+     std::nullopt,
+     {{"PlayIntervalSimultaneously", 1}}},
+    {"flag 2^32 overflows", "PlayIntervalSimultaneously=4294967296\n", std::nullopt, {}},
+    {"flag -2^32 overflows", "PlayIntervalSimultaneously=-4294967296\n", std::nullopt, {}},
+    {"mask 32768", "ScaleChoiceMask=32768\n", std::nullopt, {}},
+    {"mask 0", "ScaleChoiceMask=0\n", std::nullopt, {{"ScaleChoiceMask", 0}}},
+    {"low key 0", "PianoKeyLow=0\n", std::nullopt, {}},
+    {"low key 89", "PianoKeyLow=89\n", std::nullopt, {}},
+    // A signed parse does not wrap: this is out of the 32-bit range, not key 1.
+    {"signed does not wrap", "PianoKeyLow=-4294967295\n", std::nullopt, {}},
+    {"keys 1 and 88",
+     "PianoKeyLow=1\nPianoKeyHigh=88\n",
+     std::nullopt,
+     {{"PianoKeyLow", 1}, {"PianoKeyHigh", 88}}},
+    {"low 70, high missing",
+     "PianoKeyLow=70\n",
+     std::nullopt,
+     {{"PianoKeyLow", 70}, {"PianoKeyHigh", 70}}},
+    {"high 10, low missing", "PianoKeyHigh=10\n", std::nullopt, {{"PianoKeyHigh", 16}}},
+    {"octaves, direction",
+     "ScaleOctaves=7\nScaleDirection=2\n",
+     std::nullopt,
+     {{"ScaleOctaves", 7}, {"ScaleDirection", 2}}},
+    {"octaves 0, direction 3", "ScaleOctaves=0\nScaleDirection=3\n", std::nullopt, {}},
+    {"octaves 8", "ScaleOctaves=8\n", std::nullopt, {}},
+    {"delay 0", "AutoRepeatDelay=0\n", std::nullopt, {{"AutoRepeatDelay", 0}}},
+    {"delay 30", "AutoRepeatDelay=30\n", std::nullopt, {{"AutoRepeatDelay", 30}}},
+    {"delay 31", "AutoRepeatDelay=31\n", std::nullopt, {}},
+    {"mode 5", "RaveroMode=5\n", std::nullopt, {{"RaveroMode", 5}}},
+    {"mode 6", "RaveroMode=6\n", std::nullopt, {}},
+    {"position",
+     "TopFramePosX=-20\nTopFramePosY=30\n",
+     std::nullopt,
+     {{"TopFramePosX", -20}, {"TopFramePosY", 30}}},
+    {"position extremes",
+     "TopFramePosX=-2147483648\nTopFramePosY=2147483647\n",
+     std::nullopt,
+     {{"TopFramePosX", -2147483648LL}, {"TopFramePosY", 2147483647}}},
+    {"position X only", "TopFramePosX=10\n", std::nullopt, {}},
+    {"position Y only", "TopFramePosY=10\n", std::nullopt, {}},
+    {"position X bad", "TopFramePosX=ten\nTopFramePosY=10\n", std::nullopt, {}},
+    {"position Y bad", "TopFramePosX=10\nTopFramePosY=\n", std::nullopt, {}},
+    // What older saves wrote for x = -8.
+    {"position as unsigned", "TopFramePosX=4294967288\nTopFramePosY=0\n", std::nullopt, {}},
+    {"position 2^31", "TopFramePosX=2147483648\nTopFramePosY=0\n", std::nullopt, {}},
+
+    // Hand edits and other tools' files.
+    {"comments and junk lines",
+     "# mine\n; old\nnot a setting\n=5\nSequenceCount=9\n[broken\n",
+     std::nullopt,
+     {{"SequenceCount", 9}}},
+    {"unknown keys and groups", "Volume=11\n[Other]\nSequenceCount=9\n", std::nullopt, {}},
+    {"duplicate key, last wins",
+     "SequenceCount=3\nSequenceCount=9\n",
+     std::nullopt,
+     {{"SequenceCount", 9}}},
+    {"CRLF line ends",
+     "SequenceCount=9\r\nScaleMode=3\r\n",
+     std::nullopt,
+     {{"SequenceCount", 9}, {"ScaleMode", 3}}},
+    {"UTF-16 with BOM", Utf16LeWithBom("SequenceCount=9\n"), std::nullopt, {{"SequenceCount", 9}}},
+    {"Latin-1 bytes", "Voix=\xE9t\xE9\nSequenceCount=9\n", std::nullopt, {{"SequenceCount", 9}}},
+    {"binary junk", "\x01\x7F\x80\xC3(\0=\xFF\n\0\0[\x1B=\x9B\n"s, std::nullopt, {}},
+    {"half-written file", "SequenceCount=9\nScaleMo", std::nullopt, {{"SequenceCount", 9}}},
+    {"variables not expanded", "SequenceCount=$HOME\n", std::nullopt, {}},
+
+    // The machine-wide file fills in what the user's lacks; the save copies it over.
+    {"machine-wide only",
+     std::nullopt,
+     "ScaleMode=7\nTopFramePosX=1\nTopFramePosY=2\n",
+     {{"ScaleMode", 7}, {"TopFramePosX", 1}, {"TopFramePosY", 2}}},
+    {"machine-wide fills a gap",
+     "SequenceCount=9\n",
+     "ScaleMode=7\n",
+     {{"SequenceCount", 9}, {"ScaleMode", 7}}},
+    {"user's value wins", "ScaleMode=3\n", "ScaleMode=7\n", {{"ScaleMode", 3}}},
+    {"user's bad value is not filled in", "ScaleMode=99\n", "ScaleMode=7\n", {}},
+    {"position split over the files",
+     "TopFramePosX=5\n",
+     "TopFramePosY=6\n",
+     {{"TopFramePosX", 5}, {"TopFramePosY", 6}}},
+};
+
+class LoadTable : public DataStoreTest, public ::testing::WithParamInterface<LoadCase>
+{
+};
+
+TEST_P(LoadTable, LoadsThenSavesOnlyTheSixteenValues)
+{
+    const LoadCase& c = GetParam();
+    if (c.user)
+        WriteFile(m_user, *c.user);
+    if (c.global)
+        WriteFile(m_global, *c.global);
+    Values expected = DEFAULTS;
+    for (const auto& [name, value] : c.loaded)
+        expected.at(name) = value;
+
+    {
+        TestStore store(m_user, m_global);
+        EXPECT_EQ(FieldsOf(store), expected);
+    } // the destructor saves
+
+    EXPECT_EQ(ReadFile(m_user), FileText(expected));
+    EXPECT_EQ(ReadFile(m_global), c.global);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadTable, ::testing::ValuesIn(LOAD_CASES),
+                         [](const auto& info)
+                         {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST_F(DataStoreTest, FirstRunWritesTheDefaultTexts)
+{
+    {
+        TestStore store(m_user, m_global);
+    }
+    EXPECT_EQ(ReadFile(m_user), "SequenceCount=5\nRandomIntervalSize=12\nPianoKeyLow=16\n"
+                                "PianoKeyHigh=64\nTuningNoteIsA=1\nScaleMode=0\nKeySignature=0\n"
+                                "ScaleOctaves=1\nScaleDirection=0\nScaleChoiceMask=32767\n"
+                                "AutoRepeat=1\nAutoRepeatDelay=4\nRaveroMode=3\n"
+                                "PlayIntervalSimultaneously=0\nTopFramePosX=2147483647\n"
+                                "TopFramePosY=2147483647\n");
+}
+
+TEST_F(DataStoreTest, EveryValueSurvivesASaveAndAFreshLoad)
+{
+    Values saved;
+    {
+        TestStore store(m_user, m_global);
+        store.m_nSequenceCount = 20;
+        store.m_nRandomIntervalSize = 2;
+        store.m_nPianoKeyLow = 1;
+        store.m_nPianoKeyHigh = 88;
+        store.m_bTuningNoteIsA = false;
+        store.m_nScaleMode = 14;
+        store.m_nKeySignature = 11;
+        store.m_nScaleOctaves = 7;
+        store.m_nScaleDirection = DIR_UP_AND_DOWN;
+        store.m_nScaleChoiceMask = 0x1234;
+        store.m_bAutoRepeat = false;
+        store.m_nAutoRepeatDelay = 0;
+        store.m_nRaveroMode = 5;
+        store.m_bPlayIntervalSimultaneously = true;
+        // A window on a monitor left of and above the main one.
+        store.m_nTopFramePosX = -8;
+        store.m_nTopFramePosY = -2147483647 - 1;
+        store.Save();
+        saved = FieldsOf(store);
+
+        TestStore fresh(m_user, m_global);
+        EXPECT_EQ(FieldsOf(fresh), saved);
+    }
+    EXPECT_EQ(ReadFile(m_user), FileText(saved));
+    EXPECT_NE(ReadFile(m_user)->find("TopFramePosX=-8\n"), std::string::npos);
+}
+
+TEST_F(DataStoreTest, SaveCreatesTheMissingFolder)
+{
+    const fs::path user = m_dir / "a" / "b" / "Phrasello.conf";
+    {
+        TestStore store(user, m_global);
+    }
+    EXPECT_EQ(ReadFile(user), FileText(DEFAULTS));
+}
+
+// Puts the environment variable back as it was.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name)
+    {
+        if (const char* old = getenv(name))
+            m_old = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST_F(DataStoreTest, UserFileFollowsXdgConfigHome)
+{
+    const std::string home = (m_dir / "home").string();
+    const std::string xdg = (m_dir / "xdg").string();
+    const struct
+    {
+        std::optional<std::string> xdgConfigHome;
+        fs::path expected;
+    } cases[] = {
+        {xdg, m_dir / "xdg" / "Phrasello.conf"},
+        {std::nullopt, m_dir / "home" / ".config" / "Phrasello.conf"},
+        {"", m_dir / "home" / ".config" / "Phrasello.conf"},
+        {"relative/folder", m_dir / "home" / ".config" / "Phrasello.conf"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.xdgConfigHome.value_or("(unset)"));
+        fs::remove_all(m_dir / "home");
+        fs::remove_all(m_dir / "xdg");
+        ScopedEnv homeEnv("HOME", home);
+        ScopedEnv xdgEnv("XDG_CONFIG_HOME", c.xdgConfigHome);
+        {
+            WDataStore store;
+        }
+        const auto text = ReadFile(c.expected);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(std::count(text->begin(), text->end(), '\n'), 16);
+    }
+}
+
+// Each arranges for the save to fail and returns what undoes it.
+struct FailingSave
+{
+    const char* what;
+    std::function<std::function<void()>(const fs::path& dir)> arrange;
+};
+
+const FailingSave FAILING_SAVES[] = {
+    {"DiskFull",
+     [](const fs::path&) -> std::function<void()>
+     {
+         // Any write past 8 bytes fails as on a full disk, also for root.
+         rlimit old;
+         getrlimit(RLIMIT_FSIZE, &old);
+         rlimit tiny = old;
+         tiny.rlim_cur = 8;
+         const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+         setrlimit(RLIMIT_FSIZE, &tiny);
+         return [old, oldHandler]
+         {
+             setrlimit(RLIMIT_FSIZE, &old);
+             signal(SIGXFSZ, oldHandler);
+         };
+     }},
+    {"ReadOnlyFolder",
+     [](const fs::path& dir) -> std::function<void()>
+     {
+         chmod(dir.c_str(), 0555);
+         // Root writes anywhere: save as nobody instead.
+         const bool root = geteuid() == 0;
+         if (root && seteuid(65534) != 0)
+             return {};
+         return [root]
+         {
+             if (root)
+             {
+                 EXPECT_EQ(seteuid(0), 0);
+             }
+         };
+     }},
+};
+
+class FailingSaveTable : public DataStoreTest, public ::testing::WithParamInterface<FailingSave>
+{
+};
+
+TEST_P(FailingSaveTable, LeavesTheOldFileByteForByte)
+{
+    const std::string old = "# mine\nSequenceCount=9\nVolume=11\n";
+    WriteFile(m_user, old);
+    chmod(m_dir.c_str(), 0755);
+    chmod(m_user.c_str(), 0644);
+    std::function<void()> undo;
+    {
+        TestStore store(m_user, m_global);
+        store.m_nSequenceCount = 3;
+        undo = GetParam().arrange(m_dir);
+        if (!undo)
+            GTEST_SKIP() << "cannot drop root's rights here";
+        store.Save();
+        EXPECT_EQ(store.m_nSequenceCount, 3); // nothing else changes
+        EXPECT_EQ(ReadFile(m_user), old);
+    } // and the destructor's save fails the same way
+    undo();
+    EXPECT_EQ(ReadFile(m_user), old);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Phrasello.conf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailingSaveTable, ::testing::ValuesIn(FAILING_SAVES),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(DataStoreTest, UserFileThatIsAFolderLoadsDefaultsAndStays)
+{
+    fs::create_directory(m_user);
+    WriteFile(m_user / "inside", "x");
+    {
+        TestStore store(m_user, m_global);
+        EXPECT_EQ(FieldsOf(store), DEFAULTS);
+    }
+    EXPECT_TRUE(fs::is_directory(m_user));
+    EXPECT_EQ(ReadFile(m_user / "inside"), "x");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Phrasello.conf"});
+}
+
+TEST_F(DataStoreTest, SaveKeepsTheFilePermissions)
+{
+    WriteFile(m_user, "SequenceCount=9\n");
+    chmod(m_user.c_str(), 0640);
+    {
+        TestStore store(m_user, m_global);
+    }
+    struct stat st;
+    ASSERT_EQ(stat(m_user.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+} // namespace
