@@ -4,6 +4,8 @@
 BUILD_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libfluidsynth-dev timgm6mb-soundfont)
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
                pulseaudio pulseaudio-utils imagemagick)
+# Only for scripts/render-icons: the images it makes are committed.
+ICON_PACKAGES=(librsvg2-bin)
 
 # Installs the named Debian packages that are missing; quiet and quick when none is.
 ensure_packages()
