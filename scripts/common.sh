@@ -1,7 +1,8 @@
 # Shared by scripts/run and scripts/test: package installation and the CMake build.
 # Sourced, not run.
 
-BUILD_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libfluidsynth-dev timgm6mb-soundfont)
+BUILD_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libfluidsynth-dev libasound2-dev
+                timgm6mb-soundfont)
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
                pulseaudio pulseaudio-utils imagemagick)
 # Only for scripts/render-icons: the images it makes are committed.

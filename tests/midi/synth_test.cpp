@@ -1,0 +1,330 @@
+#include "midi/fluid_synth_device.h"
+
+#include <gtest/gtest.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+constexpr int RATE = WFluidSynthDevice::SAMPLE_RATE;
+
+std::uint32_t Msg(int nStatus, int nData1, int nData2)
+{
+    return std::uint32_t(nStatus) | std::uint32_t(nData1) << 8 | std::uint32_t(nData2) << 16;
+}
+
+// Every GM SoundFont installed among the ones the synthesiser looks for, each once: the
+// results must not depend on which of them the system's default is.
+std::vector<std::string> InstalledSoundFonts()
+{
+    std::vector<std::string> found;
+    std::set<std::filesystem::path> seen;
+    for (const std::string& path : WFluidSynthDevice::DefaultSoundFonts())
+    {
+        std::error_code error;
+        const std::filesystem::path real = std::filesystem::canonical(path, error);
+        if (!error && seen.insert(real).second)
+            found.push_back(real.string());
+    }
+    return found;
+}
+
+struct Sound
+{
+    std::vector<float> left, right;
+
+    float Peak(std::size_t iFrom = 0) const
+    {
+        float fPeak = 0;
+        for (std::size_t i = iFrom; i < left.size(); ++i)
+            fPeak = std::max({fPeak, std::fabs(left[i]), std::fabs(right[i])});
+        return fPeak;
+    }
+};
+
+Sound Render(WFluidSynthDevice& synth, int nMs)
+{
+    Sound sound;
+    const int nFrames = RATE * nMs / 1000;
+    sound.left.resize(nFrames);
+    sound.right.resize(nFrames);
+    synth.Render(sound.left.data(), sound.right.data(), nFrames);
+    return sound;
+}
+
+double Dbfs(float fPeak)
+{
+    return 20 * std::log10(std::max(fPeak, 1e-9f));
+}
+
+// Fundamental frequency of a steady stretch of x by its normalised autocorrelation: the
+// first lag whose peak comes near the best one (so no octave slips), then refined over many
+// periods, which a note's partials share.
+double Pitch(const std::vector<float>& x)
+{
+    const int nMaxLag = RATE / 50;
+    const int n = int(x.size()) - nMaxLag;
+    auto nsdf = [&](int nLag)
+    {
+        double dR = 0, dM = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            dR += double(x[i]) * x[i + nLag];
+            dM += double(x[i]) * x[i] + double(x[i + nLag]) * x[i + nLag];
+        }
+        return dM > 0 ? 2 * dR / dM : 0;
+    };
+    std::vector<double> v(nMaxLag + 2);
+    for (int nLag = 0; nLag < int(v.size()); ++nLag)
+        v[nLag] = nsdf(nLag);
+    auto peakAt = [&](int i) { return v[i] >= v[i - 1] && v[i] >= v[i + 1]; };
+    double dBest = 0;
+    for (int i = RATE / 2000; i <= nMaxLag; ++i)
+        if (peakAt(i))
+            dBest = std::max(dBest, v[i]);
+    int iPeriod = 0;
+    for (int i = RATE / 2000; i <= nMaxLag && !iPeriod; ++i)
+        if (v[i] > 0.9 * dBest && peakAt(i))
+            iPeriod = i;
+    if (!iPeriod)
+        return 0;
+
+    // The peak near as many whole periods as fit, between samples by a parabola.
+    const int nPeriods = std::max(1, nMaxLag / iPeriod - 1);
+    int iPeak = iPeriod * nPeriods;
+    while (iPeak < nMaxLag && v[iPeak + 1] > v[iPeak])
+        ++iPeak;
+    while (iPeak > 1 && v[iPeak - 1] > v[iPeak])
+        --iPeak;
+    const double a = v[iPeak - 1], b = v[iPeak], c = v[iPeak + 1];
+    const double dLag = iPeak + 0.5 * (a - c) / (a - 2 * b + c);
+    return RATE * nPeriods / dLag;
+}
+
+double Cents(double dFreq, double dExpected)
+{
+    return 1200 * std::log2(dFreq / dExpected);
+}
+
+// The pitch of a note from 0.3 s to 0.6 s after its note on, past the attack.
+double PitchOfNote(WFluidSynthDevice& synth, int nProgram, int nNote)
+{
+    synth.SendShortMsg(Msg(0xC0, nProgram, 0));
+    synth.SendShortMsg(Msg(0x90, nNote, 64));
+    const Sound sound = Render(synth, 600);
+    std::vector<float> mono;
+    for (std::size_t i = RATE * 3 / 10; i < sound.left.size(); ++i)
+        mono.push_back(sound.left[i] + sound.right[i]);
+    synth.Reset();
+    Render(synth, 500);
+    return Pitch(mono);
+}
+
+// Opens the synthesiser as the program does, without an audio device.
+class Synth : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        soundFonts = InstalledSoundFonts();
+        ASSERT_FALSE(soundFonts.empty()) << "no General MIDI SoundFont is installed";
+    }
+
+    std::unique_ptr<WFluidSynthDevice> Open(const std::string& soundFont)
+    {
+        std::unique_ptr<WFluidSynthDevice> pSynth =
+            WFluidSynthDevice::Open(WFluidSynthDevice::Output::Offline, {soundFont});
+        if (pSynth)
+        {
+            // What the output sends when it opens.
+            pSynth->SendShortMsg(Msg(0xB0, 0, 0));
+            pSynth->SendShortMsg(Msg(0xC0, 0, 0));
+        }
+        return pSynth;
+    }
+
+    std::vector<std::string> soundFonts;
+};
+
+TEST_F(Synth, NotesSoundAtTheirPitch)
+{
+    struct Case
+    {
+        const char* pszName;
+        int nProgram, nNote;
+        double dFreq, dToleranceCents;
+    };
+    const Case cases[] = {
+        // Some GM SoundFonts stretch the piano's tuning.
+        {"piano C4", 0, 60, 261.63, 15},
+        {"oboe A4", 68, 69, 440.00, 5},
+        {"oboe B flat 4", 68, 70, 466.16, 5},
+    };
+    for (const std::string& soundFont : soundFonts)
+    {
+        SCOPED_TRACE(soundFont);
+        const std::unique_ptr<WFluidSynthDevice> pSynth = Open(soundFont);
+        ASSERT_TRUE(pSynth);
+        for (const Case& c : cases)
+        {
+            const double dFreq = PitchOfNote(*pSynth, c.nProgram, c.nNote);
+            EXPECT_NEAR(Cents(dFreq, c.dFreq), 0, c.dToleranceCents)
+                << c.pszName << ": " << dFreq << " Hz";
+        }
+    }
+}
+
+TEST_F(Synth, PianoAtVelocity64PeaksAtAComfortableLevel)
+{
+    for (const std::string& soundFont : soundFonts)
+    {
+        SCOPED_TRACE(soundFont);
+        const std::unique_ptr<WFluidSynthDevice> pSynth = Open(soundFont);
+        ASSERT_TRUE(pSynth);
+        pSynth->SendShortMsg(Msg(0x90, 60, 64));
+        const double dPeak = Dbfs(Render(*pSynth, 700).Peak());
+        EXPECT_GE(dPeak, -18);
+        EXPECT_LE(dPeak, -6);
+    }
+}
+
+TEST_F(Synth, ResetSilencesEveryChannelAtOnce)
+{
+    for (const std::string& soundFont : soundFonts)
+    {
+        SCOPED_TRACE(soundFont);
+        const std::unique_ptr<WFluidSynthDevice> pSynth = Open(soundFont);
+        ASSERT_TRUE(pSynth);
+        pSynth->SendShortMsg(Msg(0x90, 60, 64));
+        pSynth->SendShortMsg(Msg(0xC1, 68, 0));
+        pSynth->SendShortMsg(Msg(0x91, 69, 64));
+        ASSERT_GT(Dbfs(Render(*pSynth, 300).Peak()), -30);
+
+        const float fBefore = Render(*pSynth, 20).Peak();
+        pSynth->Reset();
+        // The notes stop within a block; only the reverb's tail rings on, far lower, and dies.
+        const Sound after = Render(*pSynth, 1000);
+        EXPECT_LT(Dbfs(after.Peak(RATE * 2 / 1000)), Dbfs(fBefore) - 15);
+        EXPECT_LT(Dbfs(after.Peak(RATE * 500 / 1000)), -45);
+    }
+}
+
+// Keeps the toolkit's log lines for the test to read.
+class LogLines : public wxLog
+{
+public:
+    LogLines() : m_pPrevious(wxLog::SetActiveTarget(this)) {}
+    ~LogLines() override { wxLog::SetActiveTarget(m_pPrevious); }
+
+    std::vector<std::string> lines;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override
+    {
+        lines.push_back(msg.ToStdString());
+    }
+
+private:
+    wxLog* m_pPrevious;
+};
+
+// Collects what is written to stderr while in scope: the libraries beneath print their
+// own errors there unless told not to.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_nSaved = dup(STDERR_FILENO);
+        m_pFile = std::tmpfile();
+        dup2(fileno(m_pFile), STDERR_FILENO);
+    }
+    ~StderrCapture() { Stop(); }
+
+    std::string Stop()
+    {
+        if (m_nSaved >= 0)
+        {
+            std::fflush(stderr);
+            dup2(m_nSaved, STDERR_FILENO);
+            close(m_nSaved);
+            m_nSaved = -1;
+            std::rewind(m_pFile);
+            char szBuf[512];
+            std::size_t n;
+            while ((n = std::fread(szBuf, 1, sizeof szBuf, m_pFile)) > 0)
+                m_text.append(szBuf, n);
+            std::fclose(m_pFile);
+        }
+        return m_text;
+    }
+
+private:
+    int m_nSaved = -1;
+    std::FILE* m_pFile = nullptr;
+    std::string m_text;
+};
+
+TEST(SynthOpen, MissingSoundFontsFailWithOneLineNamingThem)
+{
+    LogLines log;
+    StderrCapture err;
+    const std::unique_ptr<WFluidSynthDevice> pSynth = WFluidSynthDevice::Open(
+        WFluidSynthDevice::Output::Audio, {"/nonexistent/a.sf2", "/nonexistent/b.sf2"});
+    EXPECT_EQ(err.Stop(), "");
+    EXPECT_FALSE(pSynth);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("/nonexistent/a.sf2 (missing)"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("/nonexistent/b.sf2 (missing)"), std::string::npos) << log.lines[0];
+}
+
+TEST(SynthOpen, NotASoundFontFailsCleanly)
+{
+    LogLines log;
+    StderrCapture err;
+    EXPECT_FALSE(WFluidSynthDevice::Open(WFluidSynthDevice::Output::Offline, {"/etc/hostname"}));
+    EXPECT_EQ(err.Stop(), "");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("/etc/hostname (not a SoundFont)"), std::string::npos)
+        << log.lines[0];
+}
+
+// Without a sound server or a sound card (CI has neither) opening fails with one line that
+// names every output tried; where a card answers, it opens and says nothing.
+TEST(SynthOpen, WithoutASoundServerOpensALSAOrFailsWithOneLine)
+{
+    const char* pszServer = std::getenv("PULSE_SERVER");
+    const std::string savedServer = pszServer ? pszServer : "";
+    setenv("PULSE_SERVER", "unix:/nonexistent/pulse/native", 1);
+    LogLines log;
+    StderrCapture err;
+    const bool bOpened = WFluidSynthDevice::Open() != nullptr;
+    const std::string stderrText = err.Stop();
+    if (pszServer)
+        setenv("PULSE_SERVER", savedServer.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
+
+    EXPECT_EQ(stderrText, "");
+    if (bOpened)
+    {
+        EXPECT_TRUE(log.lines.empty()); // a sound card answered
+        return;
+    }
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("pulseaudio: "), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("alsa: "), std::string::npos) << log.lines[0];
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include "support/midi_recorder.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <utility>
+
+struct WMidiRecorder::State
+{
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<WMidiEvent> events;
+    bool bOpenFails = false;
+
+    void Record(WMidiEvent::Kind kind, std::uint32_t nMsg)
+    {
+        {
+            std::lock_guard lock(mutex);
+            events.push_back({kind, nMsg, std::chrono::steady_clock::now()});
+        }
+        changed.notify_all();
+    }
+};
+
+// Holds the state, not the recorder: a device left open outlives the recorder harmlessly.
+class WMidiRecorder::Device final : public WMidiDevice
+{
+public:
+    explicit Device(std::shared_ptr<WMidiRecorder::State> pState) : m_pState(std::move(pState))
+    {
+        m_pState->Record(WMidiEvent::OPEN, 0);
+    }
+    ~Device() override { m_pState->Record(WMidiEvent::CLOSE, 0); }
+
+    void SendShortMsg(std::uint32_t nMsg) override { m_pState->Record(WMidiEvent::MESSAGE, nMsg); }
+    void Reset() override { m_pState->Record(WMidiEvent::RESET, 0); }
+
+private:
+    std::shared_ptr<WMidiRecorder::State> m_pState;
+};
+
+bool WMidiEvent::IsNoteOn() const
+{
+    return kind == MESSAGE && (Status() & 0xF0) == 0x90 && Data2() > 0;
+}
+
+bool WMidiEvent::IsNoteOff() const
+{
+    return kind == MESSAGE &&
+           ((Status() & 0xF0) == 0x80 || ((Status() & 0xF0) == 0x90 && Data2() == 0));
+}
+
+WMidiRecorder::WMidiRecorder() : m_pState(std::make_shared<State>())
+{
+    m_previousOpener = SetMidiDeviceOpener(
+        [pState = m_pState]() -> std::unique_ptr<WMidiDevice>
+        {
+            {
+                std::lock_guard lock(pState->mutex);
+                if (pState->bOpenFails)
+                    return nullptr;
+            }
+            return std::make_unique<Device>(pState);
+        });
+}
+
+WMidiRecorder::~WMidiRecorder()
+{
+    SetMidiDeviceOpener(std::move(m_previousOpener));
+}
+
+std::uint32_t WMidiRecorder::Pack(std::uint8_t nStatus, std::uint8_t nData1, std::uint8_t nData2)
+{
+    return std::uint32_t(nStatus) | std::uint32_t(nData1) << 8 | std::uint32_t(nData2) << 16;
+}
+
+void WMidiRecorder::SetOpenFails(bool bFails)
+{
+    std::lock_guard lock(m_pState->mutex);
+    m_pState->bOpenFails = bFails;
+}
+
+std::vector<WMidiEvent> WMidiRecorder::Events() const
+{
+    std::lock_guard lock(m_pState->mutex);
+    return m_pState->events;
+}
+
+std::vector<std::uint32_t> WMidiRecorder::Messages() const
+{
+    std::vector<std::uint32_t> messages;
+    for (const WMidiEvent& event : Events())
+        if (event.kind == WMidiEvent::MESSAGE)
+            messages.push_back(event.nMsg);
+    return messages;
+}
+
+std::vector<WMidiEvent> WMidiRecorder::NoteOns() const
+{
+    std::vector<WMidiEvent> found;
+    for (const WMidiEvent& event : Events())
+        if (event.IsNoteOn())
+            found.push_back(event);
+    return found;
+}
+
+std::vector<WMidiEvent> WMidiRecorder::NoteOffs() const
+{
+    std::vector<WMidiEvent> found;
+    for (const WMidiEvent& event : Events())
+        if (event.IsNoteOff())
+            found.push_back(event);
+    return found;
+}
+
+bool WMidiRecorder::NoNoteSounding() const
+{
+    std::set<std::pair<int, int>> sounding; // channel, note
+    for (const WMidiEvent& event : Events())
+    {
+        const int nChannel = event.Status() & 0x0F;
+        if (event.IsNoteOn())
+            sounding.insert({nChannel, event.Data1()});
+        else if (event.IsNoteOff())
+            sounding.erase({nChannel, event.Data1()});
+        else if (event.kind == WMidiEvent::RESET)
+            sounding.clear();
+        else if (event.kind == WMidiEvent::MESSAGE && (event.Status() & 0xF0) == 0xB0 &&
+                 event.Data1() == 123)
+            std::erase_if(sounding, [&](const auto& note) { return note.first == nChannel; });
+    }
+    return sounding.empty();
+}
+
+void WMidiRecorder::Clear()
+{
+    std::lock_guard lock(m_pState->mutex);
+    m_pState->events.clear();
+}
+
+bool WMidiRecorder::WaitForEvents(std::size_t nCount, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_pState->mutex);
+    return m_pState->changed.wait_for(lock, timeout,
+                                      [&] { return m_pState->events.size() >= nCount; });
+}
+
+std::string WMidiRecorder::Describe() const
+{
+    const std::vector<WMidiEvent> events = Events();
+    std::string text;
+    for (const WMidiEvent& event : events)
+    {
+        char szLine[64];
+        const double dMs =
+            std::chrono::duration<double, std::milli>(event.time - events.front().time).count();
+        switch (event.kind)
+        {
+        case WMidiEvent::OPEN:
+            std::snprintf(szLine, sizeof szLine, "open at +%.1f ms\n", dMs);
+            break;
+        case WMidiEvent::MESSAGE:
+            std::snprintf(szLine, sizeof szLine, "msg %02x %02x %02x at +%.1f ms\n", event.Status(),
+                          event.Data1(), event.Data2(), dMs);
+            break;
+        case WMidiEvent::RESET:
+            std::snprintf(szLine, sizeof szLine, "reset at +%.1f ms\n", dMs);
+            break;
+        case WMidiEvent::CLOSE:
+            std::snprintf(szLine, sizeof szLine, "close at +%.1f ms\n", dMs);
+            break;
+        }
+        text += szLine;
+    }
+    return text;
+}
