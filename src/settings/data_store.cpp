@@ -256,7 +256,7 @@ void WDataStore::Save()
     put("ScaleDirection", byte(m_nScaleDirection));
     put("ScaleChoiceMask", m_nScaleChoiceMask);
     put("AutoRepeat", m_bAutoRepeat ? 1 : 0);
-    put("AutoRepeatDelay", byte(m_nAutoRepeatDelay));
+    put("AutoRepeatDelay", m_nAutoRepeatDelay.load());
     put("RaveroMode", byte(m_nRaveroMode));
     put("PlayIntervalSimultaneously", m_bPlayIntervalSimultaneously ? 1 : 0);
     // Signed, so a window left of the main monitor keeps its place.

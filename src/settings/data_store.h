@@ -1,6 +1,7 @@
 // The sixteen settings that outlive a run, kept in the user's configuration file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include <wx/fileconf.h>
@@ -34,7 +35,8 @@ public:
     ScaleDir m_nScaleDirection;
     std::uint32_t m_nScaleChoiceMask;
     bool m_bAutoRepeat;
-    std::uint8_t m_nAutoRepeatDelay; // seconds
+    // Seconds; the playing dialog's worker reads it while the UI thread may change it.
+    std::atomic<std::uint8_t> m_nAutoRepeatDelay;
     std::uint8_t m_nRaveroMode;
     bool m_bPlayIntervalSimultaneously;
     std::int32_t m_nTopFramePosX; // NO_POSITION when no window position is stored
