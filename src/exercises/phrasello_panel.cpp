@@ -1,0 +1,235 @@
+#include "exercises/phrasello_panel.h"
+
+#include "app/app.h"
+#include "exercises/auto_repeat_dlg.h"
+#include "exercises/panel_helpers.h"
+#include "model/scale_rules.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/msgdlg.h>
+#include <wx/spinctrl.h>
+#include <wx/xrc/xmlres.h>
+
+namespace
+{
+const int MIN_SEQUENCE_COUNT = 1;
+const int MAX_SEQUENCE_COUNT = 20;
+const int MIN_INTERVAL_SIZE = 2;
+const int MAX_INTERVAL_SIZE = 24;
+
+// Whether RandomSequence can give count notes without meeting a pool note that has no
+// other pool note within maxJump (a draw that would stop short).
+bool PoolCanGiveSequence(size_t count, int maxJump)
+{
+    const WNoteArray& pool = g_candidateNotes;
+    const size_t n = pool.size();
+    if (n < 2)
+        return false;
+    if (count < 2)
+        return true;
+    for (size_t i = 0; i < n; i++)
+    {
+        const int key = pool[i].m_pNoteInfo->nPianoKey;
+        const bool bBelow = i > 0 && key - pool[i - 1].m_pNoteInfo->nPianoKey <= maxJump;
+        const bool bAbove = i + 1 < n && pool[i + 1].m_pNoteInfo->nPianoKey - key <= maxJump;
+        if (!bBelow && !bAbove)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+wxBEGIN_EVENT_TABLE(WPhraselloPanel, WRaveroPanel) EVT_INIT_DIALOG(WPhraselloPanel::OnInitDialog)
+    EVT_BUTTON(XRCID("IDB_NEW_SEQUENCE"), WPhraselloPanel::OnNewSequence)
+        EVT_BUTTON(XRCID("IDB_REPEAT"), WPhraselloPanel::OnRepeat)
+            EVT_BUTTON(XRCID("IDB_SHOW_ME"), WPhraselloPanel::OnShowMe)
+                EVT_BUTTON(XRCID("IDB_PLAY_SCALE"), WPhraselloPanel::OnPlayScale)
+                    EVT_CHECKBOX(XRCID("IDC_AUTOREPEAT"), WPhraselloPanel::OnAutoRepeat)
+                        EVT_CHOICE(XRCID("IDC_SCALE_MODE"), WPhraselloPanel::OnScaleMode)
+                            EVT_CHOICE(XRCID("IDC_KEY_SIGNATURE"), WPhraselloPanel::OnKeySignature)
+                                EVT_SPINCTRL(XRCID("IDE_SEQUENCE_COUNT"),
+                                             WPhraselloPanel::OnSequenceCount)
+                                    EVT_SPINCTRL(XRCID("IDE_INTERVAL_SIZE"),
+                                                 WPhraselloPanel::OnIntervalSize)
+                                        wxEND_EVENT_TABLE()
+
+                                            WPhraselloPanel::WPhraselloPanel(bool bSingleNote)
+    : m_bSingleNote(bSingleNote), m_pNewButton(nullptr), m_pAutoRepeat(nullptr),
+      m_pScaleMode(nullptr), m_pKeySignature(nullptr), m_pSequenceCount(nullptr),
+      m_pIntervalSize(nullptr)
+{
+}
+
+WPhraselloPanel::~WPhraselloPanel() = default;
+
+void WPhraselloPanel::OnInitDialog(wxInitDialogEvent&)
+{
+    const WDataStore& ds = wxGetApp().m_dataStore;
+    m_pNewButton = static_cast<wxButton*>(FindWindow(XRCID("IDB_NEW_SEQUENCE")));
+    m_pAutoRepeat = static_cast<wxCheckBox*>(FindWindow(XRCID("IDC_AUTOREPEAT")));
+    m_pScaleMode = static_cast<wxChoice*>(FindWindow(XRCID("IDC_SCALE_MODE")));
+    m_pKeySignature = static_cast<wxChoice*>(FindWindow(XRCID("IDC_KEY_SIGNATURE")));
+
+    wxArrayString names;
+    FillScaleNames(names);
+    m_pScaleMode->Append(names);
+    m_pScaleMode->SetSelection(ds.m_nScaleMode);
+    FillKeyNames(names);
+    m_pKeySignature->Append(names);
+    m_pKeySignature->SetSelection(ds.m_nKeySignature);
+
+    if (!m_bSingleNote)
+    {
+        // The range goes first: GTK clamps a value to the document's placeholder range.
+        m_pSequenceCount = static_cast<wxSpinCtrl*>(FindWindow(XRCID("IDE_SEQUENCE_COUNT")));
+        m_pSequenceCount->SetRange(MIN_SEQUENCE_COUNT, MAX_SEQUENCE_COUNT);
+        m_pSequenceCount->SetValue(wxString::Format("%d", ds.m_nSequenceCount));
+        m_pIntervalSize = static_cast<wxSpinCtrl*>(FindWindow(XRCID("IDE_INTERVAL_SIZE")));
+        m_pIntervalSize->SetRange(MIN_INTERVAL_SIZE, MAX_INTERVAL_SIZE);
+        m_pIntervalSize->SetValue(wxString::Format("%d", ds.m_nRandomIntervalSize));
+    }
+    m_pAutoRepeat->SetValue(ds.m_bAutoRepeat);
+    UpdateNewButtonLabel();
+}
+
+void WPhraselloPanel::UpdateNewButtonLabel()
+{
+    if (!m_pNewButton)
+        return;
+    if (m_bSingleNote)
+        m_pNewButton->SetLabel("&New Note");
+    else
+        m_pNewButton->SetLabel(
+            wxString::Format("&New Sequence of %d Notes", wxGetApp().m_dataStore.m_nSequenceCount));
+}
+
+bool WPhraselloPanel::DrawSequence()
+{
+    const WDataStore& ds = wxGetApp().m_dataStore;
+    const unsigned count = m_bSingleNote ? 1 : ds.m_nSequenceCount;
+    WNoteArray drawn;
+    if (PoolCanGiveSequence(count, ds.m_nRandomIntervalSize))
+        g_candidateNotes.RandomSequence(drawn, count, ds.m_nRandomIntervalSize);
+    if (drawn.size() != count || count == 0)
+    {
+        wxMessageBox("Dude, you have the pitch range set so small that is never going to "
+                     "work.\n\nTry going into Setup and making the range a little bigger.",
+                     "What are you thinking?", wxOK | wxICON_ERROR | wxCENTRE);
+        return false;
+    }
+    m_sequence.swap(drawn);
+    return true;
+}
+
+void WPhraselloPanel::PlaySequence()
+{
+    for (;;)
+    {
+        const bool bAutoRepeat = wxGetApp().m_dataStore.m_bAutoRepeat;
+        const char* pszTitle = m_bSingleNote ? "Repeating a Note"
+                               : bAutoRepeat ? "Repeating a Sequence"
+                                             : "Playing a Sequence";
+        if (m_sequence.size() == 1 && !bAutoRepeat)
+        {
+            m_sequence[0].Play(false);
+            return;
+        }
+        int nResult;
+        {
+            WAutoRepeatDlg dlg(pszTitle, &m_sequence, bAutoRepeat, bAutoRepeat,
+                               m_bSingleNote ? "&New Note" : nullptr);
+            dlg.SetParent(this);
+            dlg.Centre(wxBOTH);
+            nResult = dlg.ShowModal();
+        }
+        if (nResult != WAutoRepeatDlg::ID_NEW || !DrawSequence())
+            return;
+    }
+}
+
+void WPhraselloPanel::OnNewSequence(wxCommandEvent&)
+{
+    if (DrawSequence())
+        PlaySequence();
+}
+
+void WPhraselloPanel::OnRepeat(wxCommandEvent&)
+{
+    if (m_sequence.empty())
+    {
+        wxMessageBox("No notes in your sequence yet, dude!", "D'oh!",
+                     wxOK | wxICON_ERROR | wxCENTRE);
+        return;
+    }
+    PlaySequence();
+}
+
+void WPhraselloPanel::OnShowMe(wxCommandEvent&)
+{
+    if (m_sequence.empty())
+    {
+        wxMessageBox("No notes in your sequence yet, dude!", "D'oh!",
+                     wxOK | wxICON_ERROR | wxCENTRE);
+        return;
+    }
+    wxString names;
+    for (const WNote& note : m_sequence)
+    {
+        if (!names.empty())
+            names += " ";
+        names += note.GetName(); // copied at once: the name buffer is shared
+    }
+    wxMessageBox(names, m_bSingleNote ? "Note Name" : "Sequence Notes",
+                 wxOK | wxICON_INFORMATION | wxCENTRE);
+}
+
+void WPhraselloPanel::OnPlayScale(wxCommandEvent&)
+{
+    PlaySelectedScale(this, m_pScaleMode, m_pKeySignature);
+}
+
+void WPhraselloPanel::OnAutoRepeat(wxCommandEvent& event)
+{
+    wxGetApp().m_dataStore.m_bAutoRepeat = event.GetInt() != 0;
+}
+
+void WPhraselloPanel::OnScaleMode(wxCommandEvent&)
+{
+    SetScaleModeFromChoice(m_pScaleMode);
+    DrawSequence();
+}
+
+void WPhraselloPanel::OnKeySignature(wxCommandEvent&)
+{
+    SetKeyFromChoice(m_pKeySignature);
+    DrawSequence();
+}
+
+void WPhraselloPanel::OnSequenceCount(wxSpinEvent& event)
+{
+    const int v = event.GetInt();
+    if (v < MIN_SEQUENCE_COUNT || v > MAX_SEQUENCE_COUNT)
+    {
+        wxMessageBox(wxString::Format("Random sequence length must be %d to %d notes.",
+                                      MIN_SEQUENCE_COUNT, MAX_SEQUENCE_COUNT),
+                     "D'oh!", wxOK | wxCENTRE);
+        return;
+    }
+    wxGetApp().m_dataStore.m_nSequenceCount = static_cast<uint8_t>(v);
+    UpdateNewButtonLabel();
+}
+
+void WPhraselloPanel::OnIntervalSize(wxSpinEvent& event)
+{
+    const int v = event.GetInt();
+    if (v < MIN_INTERVAL_SIZE || v > MAX_INTERVAL_SIZE)
+    {
+        wxMessageBox(wxString::Format("Maximum random interval size must be %d to %d halftones.",
+                                      MIN_INTERVAL_SIZE, MAX_INTERVAL_SIZE),
+                     "D'oh!", wxOK | wxCENTRE);
+        return;
+    }
+    wxGetApp().m_dataStore.m_nRandomIntervalSize = static_cast<int8_t>(v);
+}
