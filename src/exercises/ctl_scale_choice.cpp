@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cstdint>
 
-wxBEGIN_EVENT_TABLE(WScaleChoiceBox, wxEvtHandler) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(WScaleChoiceBox, wxEvtHandler)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    WScaleChoiceBox::WScaleChoiceBox(wxWindow* pParent, ChangedFn pfnChanged)
+WScaleChoiceBox::WScaleChoiceBox(wxWindow* pParent, ChangedFn pfnChanged)
     : m_pfnChanged(pfnChanged), m_pParent(pParent)
 {
 }

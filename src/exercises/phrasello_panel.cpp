@@ -41,21 +41,22 @@ bool PoolCanGiveSequence(size_t count, int maxJump)
 }
 } // namespace
 
-wxBEGIN_EVENT_TABLE(WPhraselloPanel, WRaveroPanel) EVT_INIT_DIALOG(WPhraselloPanel::OnInitDialog)
+// clang-format off
+wxBEGIN_EVENT_TABLE(WPhraselloPanel, WRaveroPanel)
+    EVT_INIT_DIALOG(WPhraselloPanel::OnInitDialog)
     EVT_BUTTON(XRCID("IDB_NEW_SEQUENCE"), WPhraselloPanel::OnNewSequence)
-        EVT_BUTTON(XRCID("IDB_REPEAT"), WPhraselloPanel::OnRepeat)
-            EVT_BUTTON(XRCID("IDB_SHOW_ME"), WPhraselloPanel::OnShowMe)
-                EVT_BUTTON(XRCID("IDB_PLAY_SCALE"), WPhraselloPanel::OnPlayScale)
-                    EVT_CHECKBOX(XRCID("IDC_AUTOREPEAT"), WPhraselloPanel::OnAutoRepeat)
-                        EVT_CHOICE(XRCID("IDC_SCALE_MODE"), WPhraselloPanel::OnScaleMode)
-                            EVT_CHOICE(XRCID("IDC_KEY_SIGNATURE"), WPhraselloPanel::OnKeySignature)
-                                EVT_SPINCTRL(XRCID("IDE_SEQUENCE_COUNT"),
-                                             WPhraselloPanel::OnSequenceCount)
-                                    EVT_SPINCTRL(XRCID("IDE_INTERVAL_SIZE"),
-                                                 WPhraselloPanel::OnIntervalSize)
-                                        wxEND_EVENT_TABLE()
+    EVT_BUTTON(XRCID("IDB_REPEAT"), WPhraselloPanel::OnRepeat)
+    EVT_BUTTON(XRCID("IDB_SHOW_ME"), WPhraselloPanel::OnShowMe)
+    EVT_BUTTON(XRCID("IDB_PLAY_SCALE"), WPhraselloPanel::OnPlayScale)
+    EVT_CHECKBOX(XRCID("IDC_AUTOREPEAT"), WPhraselloPanel::OnAutoRepeat)
+    EVT_CHOICE(XRCID("IDC_SCALE_MODE"), WPhraselloPanel::OnScaleMode)
+    EVT_CHOICE(XRCID("IDC_KEY_SIGNATURE"), WPhraselloPanel::OnKeySignature)
+    EVT_SPINCTRL(XRCID("IDE_SEQUENCE_COUNT"), WPhraselloPanel::OnSequenceCount)
+    EVT_SPINCTRL(XRCID("IDE_INTERVAL_SIZE"), WPhraselloPanel::OnIntervalSize)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-                                            WPhraselloPanel::WPhraselloPanel(bool bSingleNote)
+WPhraselloPanel::WPhraselloPanel(bool bSingleNote)
     : m_bSingleNote(bSingleNote), m_pNewButton(nullptr), m_pAutoRepeat(nullptr),
       m_pScaleMode(nullptr), m_pKeySignature(nullptr), m_pSequenceCount(nullptr),
       m_pIntervalSize(nullptr)

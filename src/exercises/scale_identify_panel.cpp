@@ -27,15 +27,17 @@ const int8_t NO_KEY = static_cast<int8_t>(0xFF);
 const int STATUS_WIDTH = 160;
 } // namespace
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(WScaleIdentifyPanel, WRaveroPanel)
     EVT_INIT_DIALOG(WScaleIdentifyPanel::OnInitDialog)
-        EVT_LISTBOX(XRCID("IDC_SCALE"), WScaleIdentifyPanel::OnScaleSelected)
-            EVT_BUTTON(XRCID("IDB_PLAY"), WScaleIdentifyPanel::OnPlay)
-                EVT_BUTTON(XRCID("IDB_TELL_ME"), WScaleIdentifyPanel::OnTellMe)
-                    EVT_RADIOBOX(XRCID("IDR_DIRECTION"), WScaleIdentifyPanel::OnDirection)
-                        wxEND_EVENT_TABLE()
+    EVT_LISTBOX(XRCID("IDC_SCALE"), WScaleIdentifyPanel::OnScaleSelected)
+    EVT_BUTTON(XRCID("IDB_PLAY"), WScaleIdentifyPanel::OnPlay)
+    EVT_BUTTON(XRCID("IDB_TELL_ME"), WScaleIdentifyPanel::OnTellMe)
+    EVT_RADIOBOX(XRCID("IDR_DIRECTION"), WScaleIdentifyPanel::OnDirection)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-                            WScaleIdentifyPanel::WScaleIdentifyPanel()
+WScaleIdentifyPanel::WScaleIdentifyPanel()
     : m_nScaleId(NO_SCALE), m_nKey(NO_KEY), m_nState(STATE_IDLE), m_pScaleList(nullptr),
       m_pPlayButton(nullptr), m_pDirection(nullptr), m_pStatus(nullptr),
       m_scaleChoiceBox(this, &WScaleIdentifyPanel::OnScaleChoiceChanged)

@@ -12,17 +12,19 @@
 #include <wx/radiobox.h>
 #include <wx/xrc/xmlres.h>
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(WScaleRaveroPanel, WRaveroPanel)
     EVT_INIT_DIALOG(WScaleRaveroPanel::OnInitDialog)
-        EVT_CHECKBOX(XRCID("IDCB_AUTOREPEAT"), WScaleRaveroPanel::OnAutoRepeat)
-            EVT_RADIOBOX(XRCID("IDR_DIRECTION"), WScaleRaveroPanel::OnDirection)
-                EVT_CHOICE(XRCID("IDC_SCALE_MODE"), WScaleRaveroPanel::OnScaleMode)
-                    EVT_CHOICE(XRCID("IDC_KEY_SIGNATURE"), WScaleRaveroPanel::OnKeySignature)
-                        EVT_CHOICE(XRCID("IDC_SCALE_OCTAVES"), WScaleRaveroPanel::OnOctaves)
-                            EVT_BUTTON(XRCID("IDB_PLAY_SCALE"), WScaleRaveroPanel::OnPlayScale)
-                                wxEND_EVENT_TABLE()
+    EVT_CHECKBOX(XRCID("IDCB_AUTOREPEAT"), WScaleRaveroPanel::OnAutoRepeat)
+    EVT_RADIOBOX(XRCID("IDR_DIRECTION"), WScaleRaveroPanel::OnDirection)
+    EVT_CHOICE(XRCID("IDC_SCALE_MODE"), WScaleRaveroPanel::OnScaleMode)
+    EVT_CHOICE(XRCID("IDC_KEY_SIGNATURE"), WScaleRaveroPanel::OnKeySignature)
+    EVT_CHOICE(XRCID("IDC_SCALE_OCTAVES"), WScaleRaveroPanel::OnOctaves)
+    EVT_BUTTON(XRCID("IDB_PLAY_SCALE"), WScaleRaveroPanel::OnPlayScale)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-                                    WScaleRaveroPanel::WScaleRaveroPanel()
+WScaleRaveroPanel::WScaleRaveroPanel()
     : m_pScaleMode(nullptr), m_pKeySignature(nullptr), m_pOctaves(nullptr), m_pAutoRepeat(nullptr),
       m_pDirection(nullptr)
 {
