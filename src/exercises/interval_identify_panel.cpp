@@ -1,0 +1,259 @@
+#include "exercises/interval_identify_panel.h"
+
+#include "app/app.h"
+#include "exercises/panel_helpers.h"
+#include "midi/piano.h"
+#include "model/scale_rules.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(WIntervalIdentifyPanel, wxPanel)
+    EVT_INIT_DIALOG(WIntervalIdentifyPanel::OnInitDialog)
+    EVT_LISTBOX(XRCID("IDC_INTERVAL"), WIntervalIdentifyPanel::OnIntervalSelected)
+    EVT_BUTTON(XRCID("IDB_PLAY"), WIntervalIdentifyPanel::OnPlay)
+    EVT_BUTTON(XRCID("IDB_TELL_ME"), WIntervalIdentifyPanel::OnTellMe)
+    EVT_BUTTON(XRCID("IDB_PLAY_SCALE"), WIntervalIdentifyPanel::OnPlayScale)
+    EVT_CHOICE(XRCID("IDC_SCALE_MODE"), WIntervalIdentifyPanel::OnScaleMode)
+    EVT_CHOICE(XRCID("IDC_KEY_SIGNATURE"), WIntervalIdentifyPanel::OnKeySignature)
+    EVT_SPINCTRL(XRCID("IDE_INTERVAL_SIZE"), WIntervalIdentifyPanel::OnIntervalSize)
+    EVT_CHECKBOX(XRCID("IDCB_PLAY_SIMULTANEOUSLY"), WIntervalIdentifyPanel::OnPlaySimultaneously)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    namespace
+{
+
+    constexpr int kStatusWidth = 160;
+    constexpr int kMinIntervalSize = 2;
+    constexpr int kMaxIntervalSize = 24;
+
+    const char* const kNoPool = "None of this scale's notes lie in your instrument range, so "
+                                "there is no interval to play. Pick another scale or key, or "
+                                "widen the range in Setup.";
+    const char* const kOneNote = "An interval needs two notes, and your range holds just one "
+                                 "of this scale. Pick another scale or key, or widen the range "
+                                 "in Setup.";
+    const char* const kOutOfReach = "Some notes of this scale in your range are more than %d "
+                                    "half steps from any other. Raise the biggest interval to "
+                                    "%d, or pick another scale, key or range.";
+
+    int KeyOf(const WNote& note)
+    {
+        return note.m_pNoteInfo->nPianoKey;
+    }
+
+    // The smallest biggest interval with which every pool note reaches another one.
+    int NeededReach(const WNoteArray& pool)
+    {
+        int nNeeded = 0;
+        for (std::size_t i = 0; i < pool.size(); ++i)
+        {
+            int nGap = std::numeric_limits<int>::max();
+            if (i > 0)
+                nGap = KeyOf(pool[i]) - KeyOf(pool[i - 1]);
+            if (i + 1 < pool.size())
+                nGap = std::min(nGap, KeyOf(pool[i + 1]) - KeyOf(pool[i]));
+            nNeeded = std::max(nNeeded, nGap);
+        }
+        return nNeeded;
+    }
+
+} // namespace
+
+WIntervalIdentifyPanel::WIntervalIdentifyPanel() = default;
+
+WIntervalIdentifyPanel::~WIntervalIdentifyPanel() = default;
+
+void WIntervalIdentifyPanel::OnInitDialog(wxInitDialogEvent&)
+{
+    m_pScaleMode = XRCCTRL(*this, "IDC_SCALE_MODE", wxChoice);
+    m_pKeySignature = XRCCTRL(*this, "IDC_KEY_SIGNATURE", wxChoice);
+    m_pIntervalList = XRCCTRL(*this, "IDC_INTERVAL", wxListBox);
+    m_pStatus = XRCCTRL(*this, "IDT_STATUS", wxStaticText);
+    m_pPlayButton = XRCCTRL(*this, "IDB_PLAY", wxButton);
+    m_pPlaySimultaneously = XRCCTRL(*this, "IDCB_PLAY_SIMULTANEOUSLY", wxCheckBox);
+
+    const WDataStore& store = wxGetApp().m_dataStore;
+    wxArrayString names;
+    FillScaleNames(names);
+    m_pScaleMode->Append(names);
+    m_pScaleMode->SetSelection(store.m_nScaleMode);
+    FillKeyNames(names);
+    m_pKeySignature->Append(names);
+    m_pKeySignature->SetSelection(store.m_nKeySignature);
+    FillIntervalList();
+    m_pPlayButton->SetLabel("&Play Interval");
+
+    m_pIntervalSize = XRCCTRL(*this, "IDE_INTERVAL_SIZE", wxSpinCtrl);
+    // The range first: this toolkit clamps a value to the range it has at that moment.
+    m_pIntervalSize->SetRange(kMinIntervalSize, kMaxIntervalSize);
+    m_pIntervalSize->SetValue(store.m_nRandomIntervalSize);
+    m_pPlaySimultaneously->SetValue(store.m_bPlayIntervalSimultaneously);
+}
+
+void WIntervalIdentifyPanel::FillIntervalList()
+{
+    wxArrayString names;
+    FillIntervalNames(names, wxGetApp().m_dataStore.m_nRandomIntervalSize);
+    m_pIntervalList->Clear();
+    m_pIntervalList->Append(names);
+    m_pIntervalList->SetSelection(wxNOT_FOUND);
+}
+
+void WIntervalIdentifyPanel::SetState(int nState)
+{
+    m_nState = nState;
+    switch (nState)
+    {
+    case STATE_IDLE:
+        m_pIntervalList->SetSelection(wxNOT_FOUND);
+        m_pStatus->SetLabel("");
+        m_pPlayButton->SetLabel("&Play New Interval");
+        break;
+    case STATE_ASKED:
+        m_pIntervalList->SetSelection(wxNOT_FOUND);
+        m_pStatus->SetLabel("");
+        m_pPlayButton->SetLabel("&Play Interval Again");
+        break;
+    case STATE_RIGHT:
+        m_pStatus->SetLabel("Yes, that's correct!");
+        m_pPlayButton->SetLabel("&Play New Interval");
+        m_nState = STATE_IDLE;
+        break;
+    case STATE_GIVEN_UP:
+        m_pIntervalList->SetSelection(wxNOT_FOUND);
+        m_pStatus->SetLabel(wxString::Format("The interval was a\n%s",
+                                             g_aszIntervalNames[m_interval.GetFirstInterval()]));
+        m_pStatus->Wrap(kStatusWidth);
+        m_pPlayButton->SetLabel("&Play New Interval");
+        m_nState = STATE_IDLE;
+        break;
+    }
+    // The notes that follow block this thread: show the new texts first.
+    Update();
+}
+
+bool WIntervalIdentifyPanel::DrawInterval()
+{
+    const int nMaxJump = wxGetApp().m_dataStore.m_nRandomIntervalSize;
+    // The draw may start on any pool note, so every one needs another within reach.
+    const int nNeeded = NeededReach(g_candidateNotes);
+    wxString problem;
+    if (g_candidateNotes.empty())
+        problem = kNoPool;
+    else if (g_candidateNotes.size() == 1)
+        problem = kOneNote;
+    else if (nNeeded > nMaxJump)
+        problem = wxString::Format(kOutOfReach, nMaxJump, nNeeded);
+    if (!problem.empty())
+    {
+        m_pStatus->SetLabel(problem);
+        m_pStatus->Wrap(kStatusWidth);
+        return false;
+    }
+
+    const WNoteArray previous = m_interval;
+    auto samePair = [&previous](const WNoteArray& pair)
+    {
+        return previous.size() == 2 && pair[0].m_pNoteInfo == previous[0].m_pNoteInfo &&
+               pair[1].m_pNoteInfo == previous[1].m_pNoteInfo;
+    };
+    do
+        g_candidateNotes.RandomSequence(m_interval, 2, static_cast<std::int8_t>(nMaxJump));
+    while (samePair(m_interval));
+    return true;
+}
+
+void WIntervalIdentifyPanel::OnPlay(wxCommandEvent&)
+{
+    if (!IsQuestionPending())
+    {
+        if (!DrawInterval())
+            return;
+        SetState(STATE_ASKED);
+    }
+    if (wxGetApp().m_dataStore.m_bPlayIntervalSimultaneously)
+    {
+        PlayChord(m_interval, false);
+    }
+    else
+    {
+        m_interval[0].Play(false);
+        m_interval[1].Play(false);
+    }
+}
+
+void WIntervalIdentifyPanel::OnIntervalSelected(wxCommandEvent&)
+{
+    if (!IsQuestionPending())
+    {
+        m_pStatus->SetLabel("You want to hear the interval first?!?");
+        return;
+    }
+    const int nPick = m_pIntervalList->GetSelection();
+    if (nPick == wxNOT_FOUND)
+        return;
+    if (nPick == m_interval.GetFirstInterval())
+        SetState(STATE_RIGHT);
+    else
+        m_pStatus->SetLabel("Sorry, please try again.");
+}
+
+void WIntervalIdentifyPanel::OnTellMe(wxCommandEvent&)
+{
+    m_pIntervalList->SetSelection(wxNOT_FOUND);
+    if (!IsQuestionPending())
+        m_pStatus->SetLabel("You want to hear the interval first?!?");
+    else
+        SetState(STATE_GIVEN_UP);
+}
+
+void WIntervalIdentifyPanel::OnIntervalSize(wxSpinEvent& event)
+{
+    const int nSize = event.GetPosition();
+    if (nSize < kMinIntervalSize || nSize > kMaxIntervalSize)
+    {
+        wxMessageBox(wxString::Format("Maximum random interval size must be %d to %d halftones.",
+                                      kMinIntervalSize, kMaxIntervalSize),
+                     "D'oh!", wxOK | wxCENTRE);
+    }
+    else
+    {
+        wxGetApp().m_dataStore.m_nRandomIntervalSize = static_cast<std::int8_t>(nSize);
+    }
+    FillIntervalList();
+    SetState(STATE_IDLE);
+}
+
+void WIntervalIdentifyPanel::OnPlaySimultaneously(wxCommandEvent&)
+{
+    wxGetApp().m_dataStore.m_bPlayIntervalSimultaneously = m_pPlaySimultaneously->GetValue();
+}
+
+void WIntervalIdentifyPanel::OnPlayScale(wxCommandEvent&)
+{
+    PlaySelectedScale(this, m_pScaleMode, m_pKeySignature);
+}
+
+void WIntervalIdentifyPanel::OnScaleMode(wxCommandEvent&)
+{
+    SetScaleModeFromChoice(m_pScaleMode);
+    SetState(STATE_IDLE);
+}
+
+void WIntervalIdentifyPanel::OnKeySignature(wxCommandEvent&)
+{
+    SetKeyFromChoice(m_pKeySignature);
+    SetState(STATE_IDLE);
+}

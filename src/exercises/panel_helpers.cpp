@@ -1,0 +1,48 @@
+#include "exercises/panel_helpers.h"
+
+#include "app/app.h"
+#include "exercises/auto_repeat_dlg.h"
+#include "model/note_array.h"
+
+#include <wx/choice.h>
+#include <wx/msgdlg.h>
+
+void PlaySelectedScale(wxWindow* pParent, wxChoice* pScaleMode, wxChoice* pKeySignature)
+{
+    const int nScale = pScaleMode->GetSelection();
+    const int nKey = nScale == wxNOT_FOUND ? wxNOT_FOUND : pKeySignature->GetSelection();
+    if (nKey == wxNOT_FOUND)
+    {
+        wxMessageBox("Unexpected error, nothing selected", "So sorry!", wxOK | wxICON_EXCLAMATION);
+        return;
+    }
+
+    // Roots from F#3 (key F#) up to F4 (key F), around middle C.
+    const int nRoot = nKey >= 6 ? 28 + nKey : 40 + nKey;
+    WNoteArray notes;
+    notes.BuildOneOctaveScale(static_cast<std::int8_t>(nRoot), static_cast<std::uint8_t>(nScale),
+                              DIR_UP);
+
+    WAutoRepeatDlg dlg("Playing a scale", &notes, false, false, nullptr);
+    dlg.SetParent(pParent);
+    dlg.Centre(wxBOTH);
+    dlg.ShowModal();
+}
+
+void SetKeyFromChoice(wxChoice* pKeySignature)
+{
+    const int nKey = pKeySignature->GetSelection();
+    if (nKey == wxNOT_FOUND)
+        return;
+    wxGetApp().m_dataStore.m_nKeySignature = static_cast<std::int8_t>(nKey);
+    RebuildCandidateNotes();
+}
+
+void SetScaleModeFromChoice(wxChoice* pScaleMode)
+{
+    const int nScale = pScaleMode->GetSelection();
+    if (nScale == wxNOT_FOUND)
+        return;
+    wxGetApp().m_dataStore.m_nScaleMode = static_cast<std::uint8_t>(nScale);
+    RebuildCandidateNotes();
+}
