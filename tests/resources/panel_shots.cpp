@@ -1,16 +1,12 @@
 // Writes OUTDIR/<panel>.png for every XRC panel, each loaded into a plain panel of a
 // frame with the main window's style, for judging the layouts by eye. Run it under
-// Xvfb: xvfb-run -a panel_shots OUTDIR
+// Xvfb: xvfb-run -a panel_shots OUTDIR (it needs /usr/bin/import, from imagemagick)
 #include "app/resources.h"
 
 #include <wx/app.h>
-#include <wx/bitmap.h>
 #include <wx/choice.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
-#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -32,8 +28,22 @@ void FillChoice(wxWindow* pPanel, const char* pszName, const char* pszSample)
     }
 }
 
-void LetItPaint()
+// Runs the toolkit until the panel has painted itself, then a little longer for its
+// controls; a tool, so a plain deadline is good enough.
+void LetItPaint(wxWindow* pPanel)
 {
+    bool painted = false;
+    pPanel->Bind(wxEVT_PAINT,
+                 [&painted](wxPaintEvent& event)
+                 {
+                     painted = true;
+                     event.Skip();
+                 });
+    for (int i = 0; i < 300 && !painted; ++i)
+    {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
     for (int i = 0; i < 20; ++i)
     {
         wxTheApp->Yield(true);
@@ -59,17 +69,23 @@ bool Shoot(const char* pszPanel, const wxString& dir)
     FillChoice(pPanel, "IDC_SCALE_OCTAVES", "1");
     pPanel->GetSizer()->SetSizeHints(pFrame);
     pFrame->Show();
-    LetItPaint();
-
-    const wxRect rect = pPanel->GetScreenRect();
-    wxBitmap shot(rect.GetSize());
+    LetItPaint(pPanel);
+    // The longest status text, set while the panel is shown, as the panels do.
+    if (auto* pStatus = pPanel->FindWindow(XRCID("IDT_STATUS")))
     {
-        wxMemoryDC memory(shot);
-        wxScreenDC screen;
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        pStatus->SetLabel("You want to hear the note first?!?");
+        LetItPaint(pPanel);
     }
+
+    // The toolkit's screen DC keeps showing the first window on GTK 3; the X server's
+    // own picture is right.
+    const wxRect rect = pPanel->GetScreenRect();
     const wxString path = wxFileName(dir, pszPanel, "png").GetFullPath();
-    const bool ok = shot.SaveFile(path, wxBITMAP_TYPE_PNG);
+    const long result =
+        wxExecute(wxString::Format("/usr/bin/import -window root -crop %dx%d+%d+%d %s", rect.width,
+                                   rect.height, rect.x, rect.y, path),
+                  wxEXEC_SYNC);
+    const bool ok = result == 0;
     std::printf("%s %dx%d%s\n", static_cast<const char*>(path.utf8_str()), rect.width, rect.height,
                 ok ? "" : " NOT SAVED");
     delete pFrame;
@@ -89,7 +105,6 @@ int main(int argc, char** argv)
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
         return 1;
-    wxInitAllImageHandlers();
     wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     wxXmlResource::Get()->InitAllHandlers();
     InitXmlResource();

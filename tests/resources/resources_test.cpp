@@ -382,6 +382,51 @@ TEST_F(XrcTest, ScaleCheckBoxesStandInFiveRowsOfThree)
         }
 }
 
+// GTK draws some controls wider than other platforms do: a fixed width that fits
+// elsewhere cuts off a spin control's buttons or a choice's text here.
+TEST_F(XrcTest, NoControlIsNarrowerThanItsContents)
+{
+    // The widest entry that each choice gets when its panel fills it.
+    const struct
+    {
+        const char* pszChoice;
+        const char* pszWidest;
+    } aWidest[] = {
+        {"IDC_SCALE_MODE", "Natural Minor/Aeolian"},
+        {"IDC_KEY_SIGNATURE", "C#"},
+        {"IDC_NOTE", "C#/Db"},
+        {"IDC_SCALE_OCTAVES", "7"},
+    };
+    InitXmlResource();
+    for (const char* pszPanel : s_apszPanels)
+    {
+        wxPanel* pPanel = LoadPanel(pszPanel);
+        ASSERT_NE(pPanel, nullptr) << pszPanel;
+        for (const auto& widest : aWidest)
+            if (auto* pChoice =
+                    wxDynamicCast(pPanel->FindWindow(XRCID(widest.pszChoice)), wxChoice))
+            {
+                pChoice->Append(widest.pszWidest);
+                pChoice->SetSelection(0);
+            }
+        // The panel's own size, border included; how the frame fits is not in question here.
+        pPanel->GetSizer()->SetSizeHints(pPanel);
+        pPanel->Layout();
+
+        std::vector<wxWindow*> windows(pPanel->GetChildren().begin(), pPanel->GetChildren().end());
+        while (!windows.empty())
+        {
+            wxWindow* pWindow = windows.back();
+            windows.pop_back();
+            windows.insert(windows.end(), pWindow->GetChildren().begin(),
+                           pWindow->GetChildren().end());
+            EXPECT_GE(pWindow->GetSize().x, pWindow->GetBestSize().x)
+                << pszPanel << ": " << pWindow->GetClassInfo()->GetClassName() << " "
+                << pWindow->GetName() << " \"" << pWindow->GetLabel() << "\"";
+        }
+    }
+}
+
 TEST(MainIcons, HoldSixteenThirtyTwoAndFortyEightPixels)
 {
     const wxIconBundle icons = GetMainIcons();
