@@ -1,5 +1,6 @@
 #include "app/embedded_files.h"
 #include "app/resources.h"
+#include "model/scale_rules.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -344,6 +345,16 @@ INSTANTIATE_TEST_SUITE_P(EveryPanel, PanelTest, testing::ValuesIn(s_aPanelContro
                          [](const testing::TestParamInfo<PanelControls>& info)
                          { return std::string(info.param.pszPanel); });
 
+TEST_F(XrcTest, EveryScaleRuleFindsItsCheckBox)
+{
+    InitXmlResource();
+    wxPanel* pPanel = LoadPanel("panel_ScaleIdentify");
+    ASSERT_NE(pPanel, nullptr);
+    for (const ScaleRule& rule : g_aScaleRules)
+        EXPECT_TRUE(wxDynamicCast(pPanel->FindWindow(XRCID(rule.pszCheckBoxName)), wxCheckBox))
+            << rule.pszCheckBoxName;
+}
+
 TEST_F(XrcTest, ScaleCheckBoxesStandInFiveRowsOfThree)
 {
     InitXmlResource();
@@ -386,29 +397,32 @@ TEST_F(XrcTest, ScaleCheckBoxesStandInFiveRowsOfThree)
 // elsewhere cuts off a spin control's buttons or a choice's text here.
 TEST_F(XrcTest, NoControlIsNarrowerThanItsContents)
 {
-    // The widest entry that each choice gets when its panel fills it.
+    // Every choice holds what its panel puts in it.
+    wxArrayString scales, keys, pitches, octaves;
+    FillScaleNames(scales);
+    FillKeyNames(keys);
+    FillOctaveCounts(octaves);
+    for (const char* pszPitch : g_aszPitchNames)
+        pitches.Add(pszPitch);
     const struct
     {
         const char* pszChoice;
-        const char* pszWidest;
-    } aWidest[] = {
-        {"IDC_SCALE_MODE", "Natural Minor/Aeolian"},
-        {"IDC_KEY_SIGNATURE", "C#"},
-        {"IDC_NOTE", "C#/Db"},
-        {"IDC_SCALE_OCTAVES", "7"},
+        const wxArrayString& entries;
+    } aContents[] = {
+        {"IDC_SCALE_MODE", scales},
+        {"IDC_KEY_SIGNATURE", keys},
+        {"IDC_NOTE", pitches},
+        {"IDC_SCALE_OCTAVES", octaves},
     };
     InitXmlResource();
     for (const char* pszPanel : s_apszPanels)
     {
         wxPanel* pPanel = LoadPanel(pszPanel);
         ASSERT_NE(pPanel, nullptr) << pszPanel;
-        for (const auto& widest : aWidest)
+        for (const auto& contents : aContents)
             if (auto* pChoice =
-                    wxDynamicCast(pPanel->FindWindow(XRCID(widest.pszChoice)), wxChoice))
-            {
-                pChoice->Append(widest.pszWidest);
-                pChoice->SetSelection(0);
-            }
+                    wxDynamicCast(pPanel->FindWindow(XRCID(contents.pszChoice)), wxChoice))
+                pChoice->Append(contents.entries);
         // The panel's own size, border included; how the frame fits is not in question here.
         pPanel->GetSizer()->SetSizeHints(pPanel);
         pPanel->Layout();
