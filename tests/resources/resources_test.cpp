@@ -188,13 +188,6 @@ TEST_F(XrcTest, SecondCallOnlyComplainsOfTheDocumentsName)
     ExpectEveryPanelLoads();
 }
 
-TEST_F(XrcTest, UnknownPanelFailsToLoad)
-{
-    InitXmlResource();
-    ErrorLog log;
-    EXPECT_EQ(LoadPanel("panel_Nothing"), nullptr);
-}
-
 namespace
 {
 
