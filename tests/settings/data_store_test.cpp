@@ -276,6 +276,11 @@ const LoadCase LOAD_CASES[] = {
      {{"TopFramePosX", 5}, {"TopFramePosY", 6}}},
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class LoadTable : public DataStoreTest, public ::testing::WithParamInterface<LoadCase>
 {
 };
@@ -460,6 +465,11 @@ const FailingSave FAILING_SAVES[] = {
          };
      }},
 };
+
+void PrintTo(const FailingSave& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class FailingSaveTable : public DataStoreTest, public ::testing::WithParamInterface<FailingSave>
 {

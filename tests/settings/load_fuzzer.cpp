@@ -1,0 +1,138 @@
+// Loads arbitrary file text as the user's (or the machine-wide) settings file. Whatever the
+// text, every setting must come out valid, the toolkit must not assert, and the save must
+// write the sixteen values, which load back as they were.
+#include "settings/data_store.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <wx/debug.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+struct FuzzStore : WDataStore
+{
+    FuzzStore(const fs::path& user, const fs::path& global)
+        : WDataStore(wxString(user.string()), wxString(global.string()))
+    {
+    }
+};
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "settings load: %s\n", what);
+    std::abort();
+}
+
+void OnAssert(const wxString& file, int line, const wxString&, const wxString& cond,
+              const wxString& msg)
+{
+    std::fprintf(stderr, "assertion %s:%d %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+                 static_cast<const char*>(cond.utf8_str()),
+                 static_cast<const char*>(msg.utf8_str()));
+    std::abort();
+}
+
+// A folder of its own for each run, in memory where there is one: every save syncs.
+struct Folder
+{
+    Folder()
+    {
+        const fs::path base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
+        std::string pattern = (base / "settings-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            Fail("no temporary folder");
+        path = pattern;
+    }
+    ~Folder() { fs::remove_all(path); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    fs::path path;
+};
+
+void Check(const WDataStore& s)
+{
+    if (s.m_nSequenceCount < 1 || s.m_nSequenceCount > 20)
+        Fail("SequenceCount");
+    if (s.m_nRandomIntervalSize < 2 || s.m_nRandomIntervalSize > 24)
+        Fail("RandomIntervalSize");
+    if (s.m_nPianoKeyLow < 1 || s.m_nPianoKeyHigh > 88 || s.m_nPianoKeyHigh < s.m_nPianoKeyLow)
+        Fail("piano range");
+    if (s.m_nScaleMode > 14 || s.m_nKeySignature < 0 || s.m_nKeySignature > 11)
+        Fail("ScaleMode or KeySignature");
+    if (s.m_nScaleOctaves < 1 || s.m_nScaleOctaves > 7 || s.m_nScaleDirection > DIR_UP_AND_DOWN)
+        Fail("ScaleOctaves or ScaleDirection");
+    if (s.m_nScaleChoiceMask > 0x7FFF || s.m_nAutoRepeatDelay > 30 || s.m_nRaveroMode > 5)
+        Fail("ScaleChoiceMask, AutoRepeatDelay or RaveroMode");
+}
+
+std::string Fields(const WDataStore& s)
+{
+    std::string str;
+    for (long long n :
+         {(long long)s.m_nSequenceCount, (long long)s.m_nRandomIntervalSize,
+          (long long)s.m_nPianoKeyLow, (long long)s.m_nPianoKeyHigh, (long long)s.m_bTuningNoteIsA,
+          (long long)s.m_nScaleMode, (long long)s.m_nKeySignature, (long long)s.m_nScaleOctaves,
+          (long long)s.m_nScaleDirection, (long long)s.m_nScaleChoiceMask,
+          (long long)s.m_bAutoRepeat, (long long)s.m_nAutoRepeatDelay, (long long)s.m_nRaveroMode,
+          (long long)s.m_bPlayIntervalSimultaneously, (long long)s.m_nTopFramePosX,
+          (long long)s.m_nTopFramePosY})
+        str += std::to_string(n) + " ";
+    return str;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool handlerSet = (wxSetAssertHandler(OnAssert), true);
+    (void)handlerSet;
+
+    const Folder folder;
+    const fs::path user = folder.path / "Phrasello.conf";
+    const fs::path global = folder.path / "global.conf";
+    // An odd first byte makes the text the machine-wide file's, beside an empty user's file.
+    const bool bGlobal = size > 0 && (data[0] & 1);
+    std::ofstream(bGlobal ? global : user, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (bGlobal)
+        std::ofstream{user};
+
+    FuzzStore store(user, global);
+    Check(store);
+    store.Save();
+
+    static const char* const NAMES[] = {"SequenceCount",  "RandomIntervalSize",
+                                        "PianoKeyLow",    "PianoKeyHigh",
+                                        "TuningNoteIsA",  "ScaleMode",
+                                        "KeySignature",   "ScaleOctaves",
+                                        "ScaleDirection", "ScaleChoiceMask",
+                                        "AutoRepeat",     "AutoRepeatDelay",
+                                        "RaveroMode",     "PlayIntervalSimultaneously",
+                                        "TopFramePosX",   "TopFramePosY"};
+    std::ifstream in(user, std::ios::binary);
+    std::string line;
+    for (const char* name : NAMES)
+        if (!std::getline(in, line) || line.rfind(name + std::string("="), 0) != 0)
+            Fail("the save did not write the sixteen values");
+    if (std::getline(in, line))
+        Fail("the save wrote more than the sixteen values");
+
+    // A machine-wide file may lock keys ("!Key=") and so overrule the user's saved values.
+    FuzzStore again(user, global);
+    Check(again);
+    if (!bGlobal && Fields(store) != Fields(again))
+    {
+        std::fprintf(stderr, "loaded %s\nreloaded %s\n", Fields(store).c_str(),
+                     Fields(again).c_str());
+        Fail("the saved file loads differently");
+    }
+    return 0;
+}
