@@ -175,22 +175,20 @@ WDataStore::~WDataStore()
 
 void WDataStore::Load()
 {
-    const auto unsignedOr = [this](const wxString& strName, std::uint32_t nLow, std::uint32_t nHigh,
-                                   std::uint32_t nDefault)
+    // The number when the value exists, parses and lies in nLow..nHigh; else nDefault.
+    const auto numberOr = [this](const wxString& strName, auto pfnParse, auto nLow, auto nHigh,
+                                 decltype(nLow) nDefault)
     {
         wxString str;
-        std::uint32_t n;
-        return Read(strName, &str) && ParseUnsigned32(str, n) && nLow <= n && n <= nHigh ? n
-                                                                                         : nDefault;
+        decltype(nLow) n;
+        return Read(strName, &str) && pfnParse(str, n) && nLow <= n && n <= nHigh ? n : nDefault;
     };
-    const auto signedOr = [this](const wxString& strName, std::int32_t nLow, std::int32_t nHigh,
-                                 std::int32_t nDefault)
-    {
-        wxString str;
-        std::int32_t n;
-        return Read(strName, &str) && ParseSigned32(str, n) && nLow <= n && n <= nHigh ? n
-                                                                                       : nDefault;
-    };
+    const auto unsignedOr = [&](const wxString& strName, std::uint32_t nLow, std::uint32_t nHigh,
+                                std::uint32_t nDefault)
+    { return numberOr(strName, ParseUnsigned32, nLow, nHigh, nDefault); };
+    const auto signedOr =
+        [&](const wxString& strName, std::int32_t nLow, std::int32_t nHigh, std::int32_t nDefault)
+    { return numberOr(strName, ParseSigned32, nLow, nHigh, nDefault); };
     const auto flagOr = [&](const wxString& strName, bool bDefault)
     { return unsignedOr(strName, 0, UINT32_MAX, bDefault ? 1 : 0) != 0; };
 

@@ -1,5 +1,3 @@
-#include "settings/data_store.h"
-
 #include <algorithm>
 #include <cctype>
 #include <csignal>
@@ -19,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store_access.h"
 #include "support/assert_catcher.h"
 
 namespace fs = std::filesystem;
@@ -27,67 +26,28 @@ using namespace std::string_literals;
 namespace
 {
 
-struct TestStore : WDataStore
-{
-    TestStore(const fs::path& user, const fs::path& global)
-        : WDataStore(wxString(user.string()), wxString(global.string()))
-    {
-    }
-};
-
-const char* const NAMES[] = {"SequenceCount",  "RandomIntervalSize",
-                             "PianoKeyLow",    "PianoKeyHigh",
-                             "TuningNoteIsA",  "ScaleMode",
-                             "KeySignature",   "ScaleOctaves",
-                             "ScaleDirection", "ScaleChoiceMask",
-                             "AutoRepeat",     "AutoRepeatDelay",
-                             "RaveroMode",     "PlayIntervalSimultaneously",
-                             "TopFramePosX",   "TopFramePosY"};
-
-using Values = std::map<std::string, long long>;
-
-Values FieldsOf(const WDataStore& store)
-{
-    return {{"SequenceCount", store.m_nSequenceCount},
-            {"RandomIntervalSize", store.m_nRandomIntervalSize},
-            {"PianoKeyLow", store.m_nPianoKeyLow},
-            {"PianoKeyHigh", store.m_nPianoKeyHigh},
-            {"TuningNoteIsA", store.m_bTuningNoteIsA},
-            {"ScaleMode", store.m_nScaleMode},
-            {"KeySignature", store.m_nKeySignature},
-            {"ScaleOctaves", store.m_nScaleOctaves},
-            {"ScaleDirection", store.m_nScaleDirection},
-            {"ScaleChoiceMask", store.m_nScaleChoiceMask},
-            {"AutoRepeat", store.m_bAutoRepeat},
-            {"AutoRepeatDelay", store.m_nAutoRepeatDelay},
-            {"RaveroMode", store.m_nRaveroMode},
-            {"PlayIntervalSimultaneously", store.m_bPlayIntervalSimultaneously},
-            {"TopFramePosX", store.m_nTopFramePosX},
-            {"TopFramePosY", store.m_nTopFramePosY}};
-}
-
-const Values DEFAULTS = {{"SequenceCount", 5},
-                         {"RandomIntervalSize", 12},
-                         {"PianoKeyLow", 16},
-                         {"PianoKeyHigh", 64},
-                         {"TuningNoteIsA", 1},
-                         {"ScaleMode", 0},
-                         {"KeySignature", 0},
-                         {"ScaleOctaves", 1},
-                         {"ScaleDirection", 0},
-                         {"ScaleChoiceMask", 0x7FFF},
-                         {"AutoRepeat", 1},
-                         {"AutoRepeatDelay", 4},
-                         {"RaveroMode", 3},
-                         {"PlayIntervalSimultaneously", 0},
-                         {"TopFramePosX", 2147483647},
-                         {"TopFramePosY", 2147483647}};
+const SettingValues DEFAULTS = {{"SequenceCount", 5},
+                                {"RandomIntervalSize", 12},
+                                {"PianoKeyLow", 16},
+                                {"PianoKeyHigh", 64},
+                                {"TuningNoteIsA", 1},
+                                {"ScaleMode", 0},
+                                {"KeySignature", 0},
+                                {"ScaleOctaves", 1},
+                                {"ScaleDirection", 0},
+                                {"ScaleChoiceMask", 0x7FFF},
+                                {"AutoRepeat", 1},
+                                {"AutoRepeatDelay", 4},
+                                {"RaveroMode", 3},
+                                {"PlayIntervalSimultaneously", 0},
+                                {"TopFramePosX", 2147483647},
+                                {"TopFramePosY", 2147483647}};
 
 // The file a save must write: the sixteen values in order, nothing else.
-std::string FileText(const Values& values)
+std::string FileText(const SettingValues& values)
 {
     std::string text;
-    for (const char* name : NAMES)
+    for (const char* name : SETTING_NAMES)
         text += name + "="s + std::to_string(values.at(name)) + "\n";
     return text;
 }
@@ -152,7 +112,7 @@ struct LoadCase
     const char* what;
     std::optional<std::string> user; // nullopt: no file
     std::optional<std::string> global;
-    Values loaded; // the values that differ from the defaults
+    SettingValues loaded; // the values that differ from the defaults
 };
 
 const LoadCase LOAD_CASES[] = {
@@ -292,12 +252,12 @@ TEST_P(LoadTable, LoadsThenSavesOnlyTheSixteenValues)
         WriteFile(m_user, *c.user);
     if (c.global)
         WriteFile(m_global, *c.global);
-    Values expected = DEFAULTS;
+    SettingValues expected = DEFAULTS;
     for (const auto& [name, value] : c.loaded)
         expected.at(name) = value;
 
     {
-        TestStore store(m_user, m_global);
+        PathStore store(m_user, m_global);
         EXPECT_EQ(FieldsOf(store), expected);
     } // the destructor saves
 
@@ -317,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadTable, ::testing::ValuesIn(LOAD_CASES),
 TEST_F(DataStoreTest, FirstRunWritesTheDefaultTexts)
 {
     {
-        TestStore store(m_user, m_global);
+        PathStore store(m_user, m_global);
     }
     EXPECT_EQ(ReadFile(m_user), "SequenceCount=5\nRandomIntervalSize=12\nPianoKeyLow=16\n"
                                 "PianoKeyHigh=64\nTuningNoteIsA=1\nScaleMode=0\nKeySignature=0\n"
@@ -329,9 +289,9 @@ TEST_F(DataStoreTest, FirstRunWritesTheDefaultTexts)
 
 TEST_F(DataStoreTest, EveryValueSurvivesASaveAndAFreshLoad)
 {
-    Values saved;
+    SettingValues saved;
     {
-        TestStore store(m_user, m_global);
+        PathStore store(m_user, m_global);
         store.m_nSequenceCount = 20;
         store.m_nRandomIntervalSize = 2;
         store.m_nPianoKeyLow = 1;
@@ -352,7 +312,7 @@ TEST_F(DataStoreTest, EveryValueSurvivesASaveAndAFreshLoad)
         store.Save();
         saved = FieldsOf(store);
 
-        TestStore fresh(m_user, m_global);
+        PathStore fresh(m_user, m_global);
         EXPECT_EQ(FieldsOf(fresh), saved);
     }
     EXPECT_EQ(ReadFile(m_user), FileText(saved));
@@ -363,7 +323,7 @@ TEST_F(DataStoreTest, SaveCreatesTheMissingFolder)
 {
     const fs::path user = m_dir / "a" / "b" / "Phrasello.conf";
     {
-        TestStore store(user, m_global);
+        PathStore store(user, m_global);
     }
     EXPECT_EQ(ReadFile(user), FileText(DEFAULTS));
 }
@@ -483,7 +443,7 @@ TEST_P(FailingSaveTable, LeavesTheOldFileByteForByte)
     chmod(m_user.c_str(), 0644);
     std::function<void()> undo;
     {
-        TestStore store(m_user, m_global);
+        PathStore store(m_user, m_global);
         store.m_nSequenceCount = 3;
         undo = GetParam().arrange(m_dir);
         if (!undo)
@@ -505,7 +465,7 @@ TEST_F(DataStoreTest, UserFileThatIsAFolderLoadsDefaultsAndStays)
     fs::create_directory(m_user);
     WriteFile(m_user / "inside", "x");
     {
-        TestStore store(m_user, m_global);
+        PathStore store(m_user, m_global);
         EXPECT_EQ(FieldsOf(store), DEFAULTS);
     }
     EXPECT_TRUE(fs::is_directory(m_user));
@@ -518,7 +478,7 @@ TEST_F(DataStoreTest, SaveKeepsTheFilePermissions)
     WriteFile(m_user, "SequenceCount=9\n");
     chmod(m_user.c_str(), 0640);
     {
-        TestStore store(m_user, m_global);
+        PathStore store(m_user, m_global);
     }
     struct stat st;
     ASSERT_EQ(stat(m_user.c_str(), &st), 0);

@@ -1,7 +1,7 @@
 // Loads arbitrary file text as the user's (or the machine-wide) settings file. Whatever the
 // text, every setting must come out valid, the toolkit must not assert, and the save must
 // write the sixteen values, which load back as they were.
-#include "settings/data_store.h"
+#include "store_access.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-struct FuzzStore : WDataStore
-{
-    FuzzStore(const fs::path& user, const fs::path& global)
-        : WDataStore(wxString(user.string()), wxString(global.string()))
-    {
-    }
-};
 
 void Fail(const char* what)
 {
@@ -73,18 +65,11 @@ void Check(const WDataStore& s)
         Fail("ScaleChoiceMask, AutoRepeatDelay or RaveroMode");
 }
 
-std::string Fields(const WDataStore& s)
+std::string Text(const SettingValues& values)
 {
     std::string str;
-    for (long long n :
-         {(long long)s.m_nSequenceCount, (long long)s.m_nRandomIntervalSize,
-          (long long)s.m_nPianoKeyLow, (long long)s.m_nPianoKeyHigh, (long long)s.m_bTuningNoteIsA,
-          (long long)s.m_nScaleMode, (long long)s.m_nKeySignature, (long long)s.m_nScaleOctaves,
-          (long long)s.m_nScaleDirection, (long long)s.m_nScaleChoiceMask,
-          (long long)s.m_bAutoRepeat, (long long)s.m_nAutoRepeatDelay, (long long)s.m_nRaveroMode,
-          (long long)s.m_bPlayIntervalSimultaneously, (long long)s.m_nTopFramePosX,
-          (long long)s.m_nTopFramePosY})
-        str += std::to_string(n) + " ";
+    for (const auto& [name, n] : values)
+        str += name + "=" + std::to_string(n) + " ";
     return str;
 }
 
@@ -105,33 +90,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bGlobal)
         std::ofstream{user};
 
-    FuzzStore store(user, global);
+    PathStore store(user, global);
     Check(store);
     store.Save();
 
-    static const char* const NAMES[] = {"SequenceCount",  "RandomIntervalSize",
-                                        "PianoKeyLow",    "PianoKeyHigh",
-                                        "TuningNoteIsA",  "ScaleMode",
-                                        "KeySignature",   "ScaleOctaves",
-                                        "ScaleDirection", "ScaleChoiceMask",
-                                        "AutoRepeat",     "AutoRepeatDelay",
-                                        "RaveroMode",     "PlayIntervalSimultaneously",
-                                        "TopFramePosX",   "TopFramePosY"};
     std::ifstream in(user, std::ios::binary);
     std::string line;
-    for (const char* name : NAMES)
+    for (const char* name : SETTING_NAMES)
         if (!std::getline(in, line) || line.rfind(name + std::string("="), 0) != 0)
             Fail("the save did not write the sixteen values");
     if (std::getline(in, line))
         Fail("the save wrote more than the sixteen values");
 
     // A machine-wide file may lock keys ("!Key=") and so overrule the user's saved values.
-    FuzzStore again(user, global);
+    PathStore again(user, global);
     Check(again);
-    if (!bGlobal && Fields(store) != Fields(again))
+    if (!bGlobal && FieldsOf(store) != FieldsOf(again))
     {
-        std::fprintf(stderr, "loaded %s\nreloaded %s\n", Fields(store).c_str(),
-                     Fields(again).c_str());
+        std::fprintf(stderr, "loaded %s\nreloaded %s\n", Text(FieldsOf(store)).c_str(),
+                     Text(FieldsOf(again)).c_str());
         Fail("the saved file loads differently");
     }
     return 0;
