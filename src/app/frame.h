@@ -43,9 +43,9 @@ private:
     // Makes pPanel (loaded and initialised) the current panel, fits the frame to it, then
     // deletes the panel it replaces.
     void SetPanel(WRaveroPanel* pPanel);
-    // Builds, loads and installs the panel of the mode with the given index; on a failed load
+    // Builds, loads and installs the panel of the mode with the menu id nId; on a failed load
     // logs why and leaves everything as it was.
-    void OpenMode(unsigned nMode);
+    void OpenMode(int nId);
     void PlaceWindow();
 
     void OnFileExit(wxCommandEvent& event);

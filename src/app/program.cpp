@@ -1,7 +1,4 @@
-#include <cstdio>
+// The program's entry point: the toolkit's own, which constructs the WApp and runs it.
+#include "app/app.h"
 
-int main()
-{
-    std::puts("Phrasello: there is no program yet, only its note and scale model.");
-    return 0;
-}
+wxIMPLEMENT_APP(WApp);

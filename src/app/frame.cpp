@@ -1,0 +1,286 @@
+#include "app/frame.h"
+
+#include <wx/display.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/app.h"
+#include "app/product.h"
+#include "app/resources.h"
+#include "exercises/ravero_panel.h"
+#include "midi/piano.h"
+
+namespace
+{
+
+// One exercise mode.
+struct WModeInfo
+{
+    unsigned nMode;          // its RaveroMode
+    int nId;                 // its menu command
+    const char* pszLabel;    // its menu item, with the accelerator
+    const char* pszXrcPanel; // the XRC panel loaded into its panel
+    const char* pszCaption;  // the frame's caption while it is open
+    WRaveroPanel* (*pfnNewPanel)();
+};
+
+// The six modes, in menu order. An exercise brings its panel class by changing the factory of
+// its row.
+const WModeInfo g_aModes[] = {
+    {0, ID_MODE_NOTE_RECOGNITION, "&Note Recognition\tCtrl-N", "panel_NoteIdentify",
+     "Note Recognition", []() -> WRaveroPanel* { return new WRaveroPanel; }},
+    {1, ID_MODE_INTERVAL_RECOGNITION, "&Interval Recognition\tCtrl-I", "panel_IntervalIdentify",
+     "Interval Recognition", []() -> WRaveroPanel* { return new WRaveroPanel; }},
+    {2, ID_MODE_SCALE_RECOGNITION, "S&cale Recognition\tCtrl-C", "panel_ScaleIdentify",
+     "Scale Recognition", []() -> WRaveroPanel* { return new WRaveroPanel; }},
+    {5, ID_MODE_NOTE_RAVERO, "Note &Ravero\tCtrl-M", "panel_NoteRavero", "Note Ravero",
+     []() -> WRaveroPanel* { return new WRaveroPanel; }},
+    {3, ID_MODE_PHRASELLO, "&Phrasello\tCtrl-R", "panel_Phrasello", "Phrasello",
+     []() -> WRaveroPanel* { return new WRaveroPanel; }},
+    {4, ID_MODE_SCALE_RAVERO, "&Scale Ravero\tCtrl-S", "panel_ScaleRavero", "Scale Ravero",
+     []() -> WRaveroPanel* { return new WRaveroPanel; }},
+};
+
+const WModeInfo* FindMode(unsigned nMode)
+{
+    for (const WModeInfo& mode : g_aModes)
+        if (mode.nMode == nMode)
+            return &mode;
+    return nullptr;
+}
+
+const WModeInfo* FindModeOfId(int nId)
+{
+    for (const WModeInfo& mode : g_aModes)
+        if (mode.nId == nId)
+            return &mode;
+    return nullptr;
+}
+
+WBrowserLauncher& BrowserLauncher()
+{
+    static WBrowserLauncher s_launcher;
+    return s_launcher;
+}
+
+bool LaunchBrowser(const wxString& strUrl)
+{
+    const WBrowserLauncher& launcher = BrowserLauncher();
+    return launcher ? launcher(strUrl) : wxLaunchDefaultBrowser(strUrl, 0);
+}
+
+// True when rect shares at least one pixel with some display.
+bool IsOnAnyDisplay(const wxRect& rect)
+{
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
+        if (wxDisplay(i).GetGeometry().Intersects(rect))
+            return true;
+    return false;
+}
+
+} // namespace
+
+WBrowserLauncher SetBrowserLauncher(WBrowserLauncher launcher)
+{
+    WBrowserLauncher previous = std::move(BrowserLauncher());
+    BrowserLauncher() = std::move(launcher);
+    return previous;
+}
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(WFrame, wxFrame)
+    EVT_MENU(wxID_EXIT, WFrame::OnFileExit)
+    EVT_MENU(wxID_ABOUT, WFrame::OnAbout)
+    EVT_MENU(ID_MODE_NOTE_RAVERO, WFrame::OnModeNoteRavero)
+    EVT_MENU(ID_MODE_PHRASELLO, WFrame::OnModePhrasello)
+    EVT_MENU(ID_MODE_SCALE_RAVERO, WFrame::OnModeScaleRavero)
+    EVT_MENU(ID_MODE_NOTE_RECOGNITION, WFrame::OnModeNoteRecognition)
+    EVT_MENU(ID_MODE_INTERVAL_RECOGNITION, WFrame::OnModeIntervalRecognition)
+    EVT_MENU(ID_MODE_SCALE_RECOGNITION, WFrame::OnModeScaleRecognition)
+    EVT_MENU(ID_TUNING_NOTE, WFrame::OnTuningNote)
+    EVT_MENU(ID_SETUP, WFrame::OnSetup)
+    EVT_MENU(ID_ALL_NOTES_OFF, WFrame::OnAllNotesOff)
+    EVT_MENU(ID_ONLINE_MANUAL, WFrame::OnWebLink)
+    EVT_MENU(ID_PRODUCT_WEBSITE, WFrame::OnWebLink)
+    EVT_MENU(ID_HOME_PAGE, WFrame::OnWebLink)
+    EVT_MOVE(WFrame::OnMove)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    WFrame::WFrame(const wxString& strTitle)
+    : wxFrame(nullptr, wxID_ANY, strTitle, wxDefaultPosition, wxDefaultSize,
+              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN, "frame"),
+      m_pPanel(nullptr)
+{
+    SetIcons(GetMainIcons());
+
+    wxMenu* pFileMenu = new wxMenu;
+    pFileMenu->Append(wxID_EXIT, "E&xit");
+
+    wxMenu* pModeMenu = new wxMenu;
+    for (const WModeInfo& mode : g_aModes)
+        pModeMenu->AppendRadioItem(mode.nId, mode.pszLabel);
+    pModeMenu->AppendSeparator();
+    pModeMenu->Append(ID_TUNING_NOTE, "&Tuning Note\tCtrl-T");
+    pModeMenu->Append(ID_SETUP, "Set&up...");
+    pModeMenu->Append(ID_ALL_NOTES_OFF, "&All Notes Off");
+
+    wxMenu* pHelpMenu = new wxMenu;
+    pHelpMenu->Append(ID_ONLINE_MANUAL, "&Online Manual");
+    pHelpMenu->Append(ID_PRODUCT_WEBSITE, "Product &Website");
+    pHelpMenu->AppendSeparator();
+    pHelpMenu->Append(ID_HOME_PAGE, "&Calvenor Industries");
+    pHelpMenu->AppendSeparator();
+    pHelpMenu->Append(wxID_ABOUT, "&About...");
+
+    wxMenuBar* pMenuBar = new wxMenuBar;
+    pMenuBar->Append(pFileMenu, "&File");
+    pMenuBar->Append(pModeMenu, "&Program Mode");
+    pMenuBar->Append(pHelpMenu, "&Help");
+    // Before the first panel, which sizes the frame with the menu bar in place.
+    SetMenuBar(pMenuBar);
+
+    if (const WModeInfo* pMode = FindMode(wxGetApp().m_dataStore.m_nRaveroMode))
+    {
+        pMenuBar->Check(pMode->nId, true);
+        OpenMode(pMode->nId);
+    }
+    else
+        wxFAIL_MSG("FALSE");
+
+    // At the size of the first panel.
+    PlaceWindow();
+}
+
+WFrame::~WFrame() = default;
+
+void WFrame::SetPanel(WRaveroPanel* pPanel)
+{
+    WRaveroPanel* pOldPanel = m_pPanel;
+    m_pPanel = pPanel;
+    pPanel->GetSizer()->SetSizeHints(this);
+    delete pOldPanel;
+    // Alone now, the panel fills the frame, as the first one does when the frame is shown.
+    Layout();
+}
+
+void WFrame::OpenMode(int nId)
+{
+    const WModeInfo* pMode = FindModeOfId(nId);
+    wxCHECK_RET(pMode, "FALSE");
+
+    WRaveroPanel* pPanel = pMode->pfnNewPanel();
+    if (!wxXmlResource::Get()->LoadPanel(pPanel, this, pMode->pszXrcPanel))
+    {
+        wxLogError("Resource load of %s failed", pMode->pszXrcPanel);
+        delete pPanel;
+        // The toolkit moved the mark to the chosen item; the previous mode stays.
+        if (const WModeInfo* pCurrent = FindMode(wxGetApp().m_dataStore.m_nRaveroMode))
+            GetMenuBar()->Check(pCurrent->nId, true);
+        return;
+    }
+    pPanel->InitDialog();
+    SetPanel(pPanel);
+    SetLabel(pMode->pszCaption);
+    wxGetApp().m_dataStore.m_nRaveroMode = static_cast<std::uint8_t>(pMode->nMode);
+}
+
+void WFrame::PlaceWindow()
+{
+    const WDataStore& store = wxGetApp().m_dataStore;
+    if (store.m_nTopFramePosX == WDataStore::NO_POSITION &&
+        store.m_nTopFramePosY == WDataStore::NO_POSITION)
+    {
+        Centre(wxBOTH);
+        return;
+    }
+    Move(store.m_nTopFramePosX, store.m_nTopFramePosY);
+    // A display that is gone (or a position edited by hand) must not lose the window.
+    if (!IsOnAnyDisplay(GetRect()))
+        Centre(wxBOTH);
+}
+
+void WFrame::OnFileExit(wxCommandEvent&)
+{
+    Close(false);
+}
+
+void WFrame::OnModeNoteRavero(wxCommandEvent&)
+{
+    OpenMode(ID_MODE_NOTE_RAVERO);
+}
+
+void WFrame::OnModePhrasello(wxCommandEvent&)
+{
+    OpenMode(ID_MODE_PHRASELLO);
+}
+
+void WFrame::OnModeScaleRavero(wxCommandEvent&)
+{
+    OpenMode(ID_MODE_SCALE_RAVERO);
+}
+
+void WFrame::OnModeNoteRecognition(wxCommandEvent&)
+{
+    OpenMode(ID_MODE_NOTE_RECOGNITION);
+}
+
+void WFrame::OnModeIntervalRecognition(wxCommandEvent&)
+{
+    OpenMode(ID_MODE_INTERVAL_RECOGNITION);
+}
+
+void WFrame::OnModeScaleRecognition(wxCommandEvent&)
+{
+    OpenMode(ID_MODE_SCALE_RECOGNITION);
+}
+
+void WFrame::OnAllNotesOff(wxCommandEvent&)
+{
+    AllNotesOff();
+}
+
+void WFrame::OnWebLink(wxCommandEvent& event)
+{
+    const char* pszUrl = nullptr;
+    switch (event.GetId())
+    {
+    case ID_ONLINE_MANUAL:
+        pszUrl = g_pszManualUrl;
+        break;
+    case ID_PRODUCT_WEBSITE:
+        pszUrl = g_pszProductUrl;
+        break;
+    case ID_HOME_PAGE:
+        pszUrl = g_pszHomeUrl;
+        break;
+    default:
+        wxFAIL_MSG("FALSE");
+        return;
+    }
+    if (!LaunchBrowser(pszUrl))
+        wxMessageBox(
+            wxString::Format("Unable to open a browser for you.\n\nPlease go to %s", pszUrl),
+            "D'oh!", wxOK | wxICON_ERROR);
+}
+
+void WFrame::OnMove(wxMoveEvent&)
+{
+    // Moves of the constructor, before the window is shown, and of an iconised window are
+    // not the user's.
+    if (IsIconized())
+        return;
+    if (!IsShown())
+        return;
+    const wxPoint position = GetPosition();
+    WDataStore& store = wxGetApp().m_dataStore;
+    store.m_nTopFramePosX = position.x;
+    store.m_nTopFramePosY = position.y;
+}
+
+// OnSetup, OnTuningNote and OnAbout live with their dialogs (config_dlg.cpp, tuning_dlg.cpp,
+// about_dlg.cpp).
