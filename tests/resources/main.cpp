@@ -18,16 +18,6 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 
 } // namespace
 
-// GTK, GLib and fontconfig keep allocations for the whole process that the leak
-// checker cannot see through; they are not ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n";
-}
-
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

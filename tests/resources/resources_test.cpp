@@ -210,7 +210,7 @@ void PrintTo(const PanelControls& panel, std::ostream* pOut)
     *pOut << panel.pszPanel;
 }
 
-const Control s_scaleAndKey[] = {
+const std::vector<Control> s_scaleAndKey = {
     {"IDC_SCALE_MODE", wxCLASSINFO(wxChoice), nullptr},
     {"IDC_KEY_SIGNATURE", wxCLASSINFO(wxChoice), nullptr},
 };
@@ -222,16 +222,15 @@ std::vector<Control> With(std::vector<Control> controls, std::initializer_list<C
 }
 
 const std::vector<Control> s_repeatControls =
-    With({std::begin(s_scaleAndKey), std::end(s_scaleAndKey)},
-         {
-             {"IDB_NEW_SEQUENCE", wxCLASSINFO(wxButton), nullptr},
-             {"IDC_AUTOREPEAT", wxCLASSINFO(wxCheckBox), "Autorepeat"},
-             {"IDB_PLAY_SCALE", wxCLASSINFO(wxButton), "&Play Scale"},
-         });
+    With(s_scaleAndKey, {
+                            {"IDB_NEW_SEQUENCE", wxCLASSINFO(wxButton), nullptr},
+                            {"IDC_AUTOREPEAT", wxCLASSINFO(wxCheckBox), "Autorepeat"},
+                            {"IDB_PLAY_SCALE", wxCLASSINFO(wxButton), "&Play Scale"},
+                        });
 
 const PanelControls s_aPanelControls[] = {
     {"panel_NoteIdentify",
-     With({std::begin(s_scaleAndKey), std::end(s_scaleAndKey)},
+     With(s_scaleAndKey,
           {
               {"IDC_NOTE", wxCLASSINFO(wxChoice), nullptr},
               {"IDT_STATUS", wxCLASSINFO(wxStaticText), ""},
@@ -241,7 +240,7 @@ const PanelControls s_aPanelControls[] = {
           }),
      {}},
     {"panel_IntervalIdentify",
-     With({std::begin(s_scaleAndKey), std::end(s_scaleAndKey)},
+     With(s_scaleAndKey,
           {
               {"IDC_INTERVAL", wxCLASSINFO(wxListBox), nullptr},
               {"IDT_STATUS", wxCLASSINFO(wxStaticText), ""},
@@ -294,7 +293,7 @@ const PanelControls s_aPanelControls[] = {
           }),
      {}},
     {"panel_ScaleRavero",
-     With({std::begin(s_scaleAndKey), std::end(s_scaleAndKey)},
+     With(s_scaleAndKey,
           {
               {"IDC_SCALE_OCTAVES", wxCLASSINFO(wxChoice), nullptr},
               {"IDCB_AUTOREPEAT", wxCLASSINFO(wxCheckBox), ""},
