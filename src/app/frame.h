@@ -40,6 +40,9 @@ public:
     WRaveroPanel* GetPanel() const { return m_pPanel; }
 
 private:
+    // Tests put a panel of their own in place to watch what the frame calls on it.
+    friend class WFrameTestAccess;
+
     // Makes pPanel (loaded and initialised) the current panel, fits the frame to it, then
     // deletes the panel it replaces.
     void SetPanel(WRaveroPanel* pPanel);
