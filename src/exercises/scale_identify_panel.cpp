@@ -46,9 +46,10 @@ WScaleIdentifyPanel::WScaleIdentifyPanel()
 
 WScaleIdentifyPanel::~WScaleIdentifyPanel()
 {
-    // The box must leave the chain before the check boxes go, or their last events
-    // would reach a destroyed handler.
-    RemoveEventHandler(&m_scaleChoiceBox);
+    // The box must leave the chain before the check boxes go. It was never pushed when the
+    // panel's window failed to load.
+    if (GetEventHandler() == &m_scaleChoiceBox)
+        RemoveEventHandler(&m_scaleChoiceBox);
 }
 
 void WScaleIdentifyPanel::OnInitDialog(wxInitDialogEvent&)
