@@ -11,7 +11,10 @@
 #include "app/app.h"
 #include "app/product.h"
 #include "app/resources.h"
+#include "exercises/phrasello_panel.h"
 #include "exercises/ravero_panel.h"
+#include "exercises/scale_identify_panel.h"
+#include "exercises/scale_ravero_panel.h"
 #include "midi/piano.h"
 
 namespace
@@ -36,13 +39,13 @@ const WModeInfo g_aModes[] = {
     {1, ID_MODE_INTERVAL_RECOGNITION, "&Interval Recognition\tCtrl-I", "panel_IntervalIdentify",
      "Interval Recognition", []() -> WRaveroPanel* { return new WRaveroPanel; }},
     {2, ID_MODE_SCALE_RECOGNITION, "S&cale Recognition\tCtrl-C", "panel_ScaleIdentify",
-     "Scale Recognition", []() -> WRaveroPanel* { return new WRaveroPanel; }},
+     "Scale Recognition", []() -> WRaveroPanel* { return new WScaleIdentifyPanel; }},
     {5, ID_MODE_NOTE_RAVERO, "Note &Ravero\tCtrl-M", "panel_NoteRavero", "Note Ravero",
-     []() -> WRaveroPanel* { return new WRaveroPanel; }},
+     []() -> WRaveroPanel* { return new WPhraselloPanel(true); }},
     {3, ID_MODE_PHRASELLO, "&Phrasello\tCtrl-R", "panel_Phrasello", "Phrasello",
-     []() -> WRaveroPanel* { return new WRaveroPanel; }},
+     []() -> WRaveroPanel* { return new WPhraselloPanel(false); }},
     {4, ID_MODE_SCALE_RAVERO, "&Scale Ravero\tCtrl-S", "panel_ScaleRavero", "Scale Ravero",
-     []() -> WRaveroPanel* { return new WRaveroPanel; }},
+     []() -> WRaveroPanel* { return new WScaleRaveroPanel; }},
 };
 
 const WModeInfo* FindMode(unsigned nMode)

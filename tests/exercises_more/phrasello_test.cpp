@@ -392,7 +392,8 @@ TEST_F(PhraselloTest, SpinValuesOutOfRangeAreRefused)
         wxTEST_DIALOG(c.pSpin->HandleWindowEvent(event), ExpectMessageBox(&box));
         EXPECT_EQ(box.message, c.pszMessage);
         EXPECT_EQ(box.caption, "D'oh!");
-        EXPECT_EQ(box.style, wxOK | wxCENTRE);
+        // The toolkit gives a box that names no icon the information icon.
+        EXPECT_EQ(box.style, wxOK | wxCENTRE | wxICON_INFORMATION);
     }
     EXPECT_EQ(Settings().m_nSequenceCount, 5);
     EXPECT_EQ(Settings().m_nRandomIntervalSize, 12);

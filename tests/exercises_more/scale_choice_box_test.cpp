@@ -1,6 +1,7 @@
 // The scale check boxes: the mask bit for bit, the callback, the list of enabled rules.
 #include "exercises/ctl_scale_choice.h"
 
+#include "app/app.h"
 #include "model/scale_rules.h"
 #include "settings/data_store.h"
 #include "support/window_test.h"

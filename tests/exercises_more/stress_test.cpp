@@ -2,7 +2,8 @@
 // device: nothing may crash, assert, hang or leave a note sounding.
 //
 // Reproducible: PHRASELLO_STRESS_SEED picks the run (the seed is printed);
-// PHRASELLO_STRESS_SECONDS bounds its length (default 20).
+// PHRASELLO_STRESS_SECONDS bounds its length (default 20); PHRASELLO_STRESS_VERBOSE=1 prints
+// every step.
 #include "app/app.h"
 #include "app/frame.h"
 #include "exercises/auto_repeat_dlg.h"
@@ -20,6 +21,7 @@
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
 #include <wx/timer.h>
+#include <wx/xrc/xmlres.h>
 
 #include <atomic>
 #include <chrono>
@@ -401,6 +403,8 @@ TEST_F(StressTest, RandomUserActionsAcrossEveryModeAndDialog)
     run.Run(pFrame, std::chrono::seconds(nSeconds), 100000);
 
     EXPECT_TRUE(Midi().NoNoteSounding()) << Midi().Describe();
+    if (EnvNumber("PHRASELLO_STRESS_VERBOSE", 0))
+        printf("%s", journal.Tail(SIZE_MAX).c_str());
     if (HasFailure())
         ADD_FAILURE() << "seed " << nSeed << "; the last steps:\n" << journal.Tail(40);
 }
