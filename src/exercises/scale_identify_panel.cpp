@@ -91,20 +91,18 @@ void WScaleIdentifyPanel::SetState(int nState)
     case STATE_IDLE:
     case STATE_ASKED:
         m_pScaleList->SetSelection(wxNOT_FOUND);
-        m_pStatus->SetLabel("");
+        SetStatus("");
         m_pPlayButton->SetLabel(nState == STATE_IDLE ? "&Play New Scale" : "&Play Scale Again");
         break;
     case STATE_RIGHT:
-        m_pStatus->SetLabel("Yes, that's correct!");
+        SetStatus("Yes, that's correct!");
         m_pPlayButton->SetLabel("&Play New Scale");
         m_nState = STATE_IDLE;
         break;
     case STATE_GAVE_UP:
         m_pScaleList->SetSelection(wxNOT_FOUND);
-        m_pStatus->SetLabel(wxString::Format("The scale was\n%s in the key of %s",
-                                             g_aScaleRules[m_nScaleId].pszName,
-                                             g_aszKeyNames[m_nKey]));
-        m_pStatus->Wrap(STATUS_WIDTH);
+        SetStatus(wxString::Format("The scale was\n%s in the key of %s",
+                                   g_aScaleRules[m_nScaleId].pszName, g_aszKeyNames[m_nKey]));
         m_pPlayButton->SetLabel("&Play New Scale");
         m_nState = STATE_IDLE;
         break;
@@ -112,6 +110,14 @@ void WScaleIdentifyPanel::SetState(int nState)
         break;
     }
     Update();
+}
+
+void WScaleIdentifyPanel::SetStatus(const wxString& text)
+{
+    // A GTK label does not wrap by itself: it would run out of the panel in one line.
+    m_pStatus->SetLabel(text);
+    m_pStatus->Wrap(STATUS_WIDTH);
+    Layout();
 }
 
 void WScaleIdentifyPanel::OnPlay(wxCommandEvent&)
@@ -125,7 +131,7 @@ void WScaleIdentifyPanel::OnPlay(wxCommandEvent&)
         WScaleChoiceBox::GetEnabledRules(rules);
         if (rules.empty())
         {
-            m_pStatus->SetLabel("You need to give me some scales to choose from!");
+            SetStatus("You need to give me some scales to choose from!");
             return;
         }
         // Twelve keys per scale: a pair other than the previous one always exists.
@@ -140,9 +146,9 @@ void WScaleIdentifyPanel::OnPlay(wxCommandEvent&)
         if (!m_notes.BuildScaleInRange(m_nKey, m_nScaleId, ds.m_nScaleDirection, 1,
                                        ds.m_nPianoKeyLow, ds.m_nPianoKeyHigh))
         {
-            m_pStatus->SetLabel("You have your instrument range set too small, I can't make a "
-                                "scale in that range.  Try making it at least two octaves (in "
-                                "Setup.)");
+            SetStatus("You have your instrument range set too small, I can't make a "
+                      "scale in that range.  Try making it at least two octaves (in "
+                      "Setup.)");
             return;
         }
         SetState(STATE_ASKED);
@@ -158,7 +164,7 @@ void WScaleIdentifyPanel::OnScaleSelected(wxCommandEvent&)
 {
     if (!IsQuestionPending())
     {
-        m_pStatus->SetLabel("You want to hear the scale first?!?");
+        SetStatus("You want to hear the scale first?!?");
         return;
     }
     const int nSel = m_pScaleList->GetSelection();
@@ -169,14 +175,14 @@ void WScaleIdentifyPanel::OnScaleSelected(wxCommandEvent&)
     if (nId == m_nScaleId)
         SetState(STATE_RIGHT);
     else
-        m_pStatus->SetLabel("Sorry, please try again.");
+        SetStatus("Sorry, please try again.");
 }
 
 void WScaleIdentifyPanel::OnTellMe(wxCommandEvent&)
 {
     m_pScaleList->SetSelection(wxNOT_FOUND);
     if (!IsQuestionPending())
-        m_pStatus->SetLabel("You want to hear the scale first?!?");
+        SetStatus("You want to hear the scale first?!?");
     else
         SetState(STATE_GAVE_UP);
 }

@@ -1,0 +1,96 @@
+// How the modes look: every control inside its panel, also after the longest status texts;
+// a screenshot of each mode is kept in the test artefacts for a look by eye.
+#include "app/app.h"
+#include "app/frame.h"
+#include "exercises/ravero_panel.h"
+#include "scale_modes_support.h"
+#include "settings/data_store.h"
+
+#include <wx/button.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// Every descendant of pWindow that is shown lies wholly inside pPanel's client area.
+void ExpectInside(wxWindow* pPanel, wxWindow* pWindow)
+{
+    const wxRect area(wxPoint(0, 0), pPanel->GetClientSize());
+    for (wxWindow* pChild : pWindow->GetChildren())
+    {
+        if (!pChild->IsShown())
+            continue;
+        // GTK reports a static box a few pixels taller than the frame it draws.
+        if (dynamic_cast<wxStaticBox*>(pChild))
+        {
+            ExpectInside(pPanel, pChild);
+            continue;
+        }
+        const wxRect rect(pPanel->ScreenToClient(pChild->GetScreenPosition()), pChild->GetSize());
+        EXPECT_TRUE(area.Contains(rect))
+            << pChild->GetClassInfo()->GetClassName() << " \"" << pChild->GetLabel().utf8_string()
+            << "\" at " << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height
+            << " outside " << area.width << "x" << area.height;
+        ExpectInside(pPanel, pChild);
+    }
+}
+
+// What the X server shows of the frame once its panel has painted itself, from ImageMagick's
+// import: the toolkit's own screen copy can lag behind the screen.
+void Screenshot(WFrame* pFrame, const std::string& strFileName)
+{
+    bool bPainted = false;
+    wxWindow* pPanel = CurrentPanel(pFrame);
+    auto onPaint = [&bPainted](wxPaintEvent& event)
+    {
+        bPainted = true;
+        event.Skip();
+    };
+    pPanel->Bind(wxEVT_PAINT, onPaint);
+    pFrame->Raise(); // a window without the focus greys its labels
+    pPanel->Refresh();
+    EXPECT_TRUE(WaitUntil([&] { return bPainted; }));
+    pPanel->Unbind(wxEVT_PAINT, onPaint);
+    FlushEvents();
+
+    const wxRect rect = pFrame->GetScreenRect();
+    const wxString command =
+        wxString::Format("/usr/bin/import -window root -crop %dx%d+%d+%d +repage '%s'", rect.width,
+                         rect.height, rect.x, rect.y, ArtefactPath(strFileName));
+    EXPECT_EQ(wxExecute(command, wxEXEC_SYNC), 0) << command;
+}
+
+class LookTest : public WindowTest, public ::testing::WithParamInterface<unsigned>
+{
+};
+
+TEST_P(LookTest, EveryControlLiesInsideThePanel)
+{
+    WFrame* pFrame = ShowMode(GetParam());
+    WRaveroPanel* pPanel = CurrentPanel(pFrame);
+    ASSERT_TRUE(pPanel);
+    FlushEvents();
+    ExpectInside(pPanel, pPanel);
+    Screenshot(pFrame, "mode-" + std::to_string(GetParam()) + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LookTest, ::testing::Values(0u, 1u, 2u, 3u, 4u, 5u));
+
+TEST_F(WindowTest, ScaleRecognitionStatusTextsStayInsideThePanel)
+{
+    Settings().m_nPianoKeyLow = 40;
+    Settings().m_nPianoKeyHigh = 51;
+    WFrame* pFrame = ShowMode(2);
+    WRaveroPanel* pPanel = CurrentPanel(pFrame);
+    auto* pStatus = FindControl<wxStaticText>(pPanel, "IDT_STATUS");
+    Click(FindControl<wxButton>(pPanel, "IDB_PLAY")); // the range message
+    FlushEvents();
+    EXPECT_NE(pStatus->GetLabel(), "");
+    ExpectInside(pPanel, pPanel);
+    Screenshot(pFrame, "mode-2-range-message.png");
+}
+} // namespace
