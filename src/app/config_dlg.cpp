@@ -49,12 +49,21 @@ bool SelectedKey(const wxChoice* pChoice, std::int8_t& nKey)
     return true;
 }
 
+// The keys of both choices; false, once the user has been told under pszCaption, when either
+// has no selection.
+bool SelectedRange(const wxChoice* pLowest, const wxChoice* pHighest, const char* pszCaption,
+                   std::int8_t& nLow, std::int8_t& nHigh)
+{
+    if (SelectedKey(pLowest, nLow) && SelectedKey(pHighest, nHigh))
+        return true;
+    wxMessageBox("Unexpected error, nothing selected", pszCaption, wxOK | wxICON_EXCLAMATION);
+    return false;
+}
+
 void SelectKey(wxChoice* pChoice, std::int8_t nKey)
 {
     pChoice->SetSelection(static_cast<int>(nKey) - static_cast<int>(FirstKey()));
 }
-
-const char* const NOTHING_SELECTED = "Unexpected error, nothing selected";
 
 } // namespace
 
@@ -112,11 +121,8 @@ void WConfigDlg::OnOK(wxCommandEvent&)
 {
     std::int8_t nLow = 0;
     std::int8_t nHigh = 0;
-    if (!SelectedKey(m_pLowestChoice, nLow) || !SelectedKey(m_pHighestChoice, nHigh))
-    {
-        wxMessageBox(NOTHING_SELECTED, "Ah... no", wxOK | wxICON_EXCLAMATION);
+    if (!SelectedRange(m_pLowestChoice, m_pHighestChoice, "Ah... no", nLow, nHigh))
         return;
-    }
     if (nHigh <= nLow)
     {
         wxMessageBox("You need to make the highest piano note higher than the lowest piano note",
@@ -147,11 +153,8 @@ void WConfigDlg::OnPlayRange(wxCommandEvent&)
 {
     std::int8_t nLow = 0;
     std::int8_t nHigh = 0;
-    if (!SelectedKey(m_pLowestChoice, nLow) || !SelectedKey(m_pHighestChoice, nHigh))
-    {
-        wxMessageBox(NOTHING_SELECTED, "Ah.... sorry!", wxOK | wxICON_EXCLAMATION);
+    if (!SelectedRange(m_pLowestChoice, m_pHighestChoice, "Ah.... sorry!", nLow, nHigh))
         return;
-    }
     // Lowest choice first even when the two are inverted: the user hears what they chose.
     WNote(nLow).Play(false);
     WNote(nHigh).Play(false);

@@ -35,6 +35,8 @@ inline void ExpectCentredOnFrame(wxWindow* pDlg, wxWindow* pFrame)
 // folder. GTK draws a new window some time after it is shown, so the screen is read once a
 // second paint has followed the first. The screen is read by ImageMagick's import: the
 // toolkit's screen device context keeps showing what the screen held at its first use.
+// Test programs run side by side share one display, and another one's window may cover
+// the dialog; to look at the pictures, run this program on its own.
 inline void SaveDialogScreenshot(wxWindow* pDlg, const std::string& strFileName)
 {
     int ctPaints = 0;
@@ -44,6 +46,7 @@ inline void SaveDialogScreenshot(wxWindow* pDlg, const std::string& strFileName)
         event.Skip();
     };
     pDlg->Bind(wxEVT_PAINT, onPaint);
+    pDlg->Raise();
     for (int nPaints = 1; nPaints <= 2; ++nPaints)
     {
         pDlg->Refresh();
