@@ -514,13 +514,3 @@ bool SaveScreenshot(wxWindow* pWindow, const std::string& strFileName)
     }
     return bitmap.SaveFile(ArtefactPath(strFileName), wxBITMAP_TYPE_PNG);
 }
-
-// GTK, GLib and fontconfig keep allocations for the whole process that the leak checker
-// cannot see through; they are not ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n";
-}

@@ -1,0 +1,248 @@
+// Start-up cost of the program: the time from the process's start to the main window's first
+// paint with its panel, and the memory it holds then. bench/run-startup runs it on a display
+// of its own with a sound server of its own.
+//
+//     startup_bench [--runs N] SOUNDFONT...
+//
+// For each SoundFont it starts itself N times as the program (the real start-up, with the
+// built-in synthesiser on that SoundFont) and prints the median, the fastest and the slowest
+// run, the peak resident memory and the private memory at the first paint.
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+
+#include "app/app.h"
+#include "app/frame.h"
+#include "exercises/ravero_panel.h"
+#include "midi/fluid_synth_device.h"
+
+extern char** environ;
+
+namespace
+{
+
+long long NowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// Kilobytes of a "Name:   123 kB" line of a /proc file; the sum of all lines of that name.
+long ProcKb(const char* pszFile, const std::string& strName)
+{
+    std::ifstream file(pszFile);
+    long nTotal = 0;
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind(strName + ":", 0) == 0)
+            nTotal += std::stol(line.substr(strName.size() + 1));
+    return nTotal;
+}
+
+// ---- The program, as the child ----
+
+std::string g_strSoundFont;
+long long g_nStartNs = 0;
+FILE* g_pResult = nullptr;
+
+class BenchApp : public WApp
+{
+public:
+    bool OnInit() override
+    {
+        // A failure is told on the console; no message box waits for a user.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        SetMidiDeviceOpener(
+            []() -> std::unique_ptr<WMidiDevice> {
+                return WFluidSynthDevice::Open(WFluidSynthDevice::Output::Audio, {g_strSoundFont});
+            });
+        if (!WApp::OnInit())
+            return false;
+        auto* pFrame = dynamic_cast<WFrame*>(wxTopLevelWindows.GetFirst()->GetData());
+        pFrame->GetPanel()->Bind(wxEVT_PAINT,
+                                 [pFrame](wxPaintEvent& event) { OnFirstPaint(pFrame, event); });
+        return true;
+    }
+
+private:
+    static void OnFirstPaint(WFrame* pFrame, wxPaintEvent& event)
+    {
+        event.Skip(); // the panel paints as always
+        static bool s_bDone = false;
+        if (s_bDone)
+            return;
+        s_bDone = true;
+        const double dMs = (NowNs() - g_nStartNs) / 1e6;
+        const long nPeakKb = ProcKb("/proc/self/status", "VmHWM");
+        const long nPrivateKb = ProcKb("/proc/self/smaps_rollup", "Private_Clean") +
+                                ProcKb("/proc/self/smaps_rollup", "Private_Dirty");
+        if (g_pResult)
+        {
+            fprintf(g_pResult, "%.1f %ld %ld\n", dMs, nPeakKb, nPrivateKb);
+            fclose(g_pResult);
+        }
+        // Then out the way a user leaves.
+        pFrame->CallAfter(
+            [pFrame]
+            {
+                wxCommandEvent exitEvent(wxEVT_MENU, wxID_EXIT);
+                pFrame->HandleWindowEvent(exitEvent);
+            });
+    }
+};
+
+wxAppConsole* CreateBenchApp()
+{
+    wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "startup bench");
+    return new BenchApp;
+}
+
+int RunChild(int argc, char** argv)
+{
+    g_nStartNs = std::stoll(getenv("PHRASELLO_BENCH_START_NS"));
+    g_strSoundFont = getenv("PHRASELLO_BENCH_SOUNDFONT");
+    g_pResult = fdopen(3, "w");
+    wxApp::SetInitializerFunction(CreateBenchApp);
+    return wxEntry(argc, argv);
+}
+
+// ---- The driver ----
+
+struct Run
+{
+    double dMs;
+    long nPeakKb;
+    long nPrivateKb;
+};
+
+bool RunOnce(const char* pszSelf, const std::string& strSoundFont, const std::string& strHome,
+             Run& run)
+{
+    int aPipe[2];
+    if (pipe(aPipe) != 0)
+        return false;
+    std::vector<std::string> environment;
+    for (char** ppsz = environ; *ppsz; ++ppsz)
+        environment.push_back(*ppsz);
+    environment.push_back("PHRASELLO_BENCH_SOUNDFONT=" + strSoundFont);
+    // Every run a first start: no stored settings.
+    environment.push_back("XDG_CONFIG_HOME=" + strHome);
+    std::vector<char*> envPointers;
+    for (std::string& s : environment)
+        envPointers.push_back(s.data());
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The child reports on its descriptor 3; the read end may be number 3 here.
+    posix_spawn_file_actions_addclose(&actions, aPipe[0]);
+    posix_spawn_file_actions_adddup2(&actions, aPipe[1], 3);
+    std::string strChild = "--child";
+    char* apszArgv[] = {const_cast<char*>(pszSelf), strChild.data(), nullptr};
+
+    // Taken last, right before the process is created.
+    std::string strStart = "PHRASELLO_BENCH_START_NS=" + std::to_string(NowNs());
+    envPointers.push_back(strStart.data());
+    envPointers.push_back(nullptr);
+    pid_t pid = 0;
+    const int nSpawn = posix_spawn(&pid, pszSelf, &actions, nullptr, apszArgv, envPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(aPipe[1]);
+    if (nSpawn != 0)
+    {
+        close(aPipe[0]);
+        return false;
+    }
+    FILE* pResult = fdopen(aPipe[0], "r");
+    const bool bRead = fscanf(pResult, "%lf %ld %ld", &run.dMs, &run.nPeakKb, &run.nPrivateKb) == 3;
+    fclose(pResult);
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    return bRead && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+}
+
+int RunDriver(int argc, char** argv)
+{
+    int nRuns = 10;
+    std::vector<std::string> soundFonts;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string strArg = argv[i];
+        if (strArg == "--runs" && i + 1 < argc)
+            nRuns = std::max(1, atoi(argv[++i]));
+        else
+            soundFonts.push_back(strArg);
+    }
+    if (soundFonts.empty())
+    {
+        fprintf(stderr, "usage: startup_bench [--runs N] SOUNDFONT...\n");
+        return 2;
+    }
+    char szHome[] = "/tmp/phrasello-startup-bench-XXXXXX";
+    if (!mkdtemp(szHome))
+        return 1;
+
+    printf("%-40s %8s %8s %8s %10s %10s\n", "SoundFont", "median", "fastest", "slowest", "peak RSS",
+           "private");
+    int nResult = 0;
+    for (const std::string& strSoundFont : soundFonts)
+    {
+        std::vector<Run> runs;
+        for (int i = 0; i < nRuns; ++i)
+        {
+            const std::string strConfig = std::string(szHome) + "/run-" + std::to_string(i);
+            Run run{};
+            if (!RunOnce(argv[0], strSoundFont, strConfig, run))
+            {
+                fprintf(stderr, "%s: a run failed\n", strSoundFont.c_str());
+                nResult = 1;
+                break;
+            }
+            runs.push_back(run);
+        }
+        if (runs.empty())
+            continue;
+        std::sort(runs.begin(), runs.end(),
+                  [](const Run& a, const Run& b) { return a.dMs < b.dMs; });
+        long nPeakKb = 0, nPrivateKb = 0;
+        for (const Run& run : runs)
+        {
+            nPeakKb = std::max(nPeakKb, run.nPeakKb);
+            nPrivateKb = std::max(nPrivateKb, run.nPrivateKb);
+        }
+        const std::string strName = strSoundFont.substr(strSoundFont.rfind('/') + 1);
+        printf("%-40s %6.0f ms %5.0f ms %5.0f ms %7.1f MB %7.1f MB\n", strName.c_str(),
+               runs[runs.size() / 2].dMs, runs.front().dMs, runs.back().dMs, nPeakKb / 1024.0,
+               nPrivateKb / 1024.0);
+    }
+    std::filesystem::remove_all(szHome);
+    return nResult;
+}
+
+} // namespace
+
+WApp& wxGetApp()
+{
+    return *static_cast<WApp*>(wxApp::GetInstance());
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--child")
+        return RunChild(argc, argv);
+    return RunDriver(argc, argv);
+}

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The real program on the test display with a real sound server (a PulseAudio null sink of
+# the test's own): the window appears and is kept as a screenshot, File > Exit chosen with
+# the keyboard ends the program, and the settings file holds the sixteen values. Then the
+# same without a sound server: the error box appears, Return dismisses it, the program ends
+# and the settings are still written.
+#
+# end_to_end.sh PROGRAM ARTEFACT_FOLDER
+set -euo pipefail
+
+program=$1
+artefacts=$2
+mkdir -p "$artefacts"
+
+work=$(mktemp -d)
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset PULSE_SERVER
+settings=$XDG_CONFIG_HOME/Phrasello.conf
+
+server_pid=
+program_pid=
+cleanup()
+{
+    [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail()
+{
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds, false after SECONDS.
+wait_for()
+{
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.05
+    done
+}
+
+window_of_program()
+{
+    window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n 1)
+    [ -n "$window" ]
+}
+
+# A window that has painted shows more than a couple of colours.
+screenshot_painted()
+{
+    import -window "$window" "$1" 2>/dev/null &&
+        [ "$(identify -format %k "$1" 2>/dev/null)" -gt 8 ]
+}
+
+program_ended()
+{
+    ! kill -0 "$program_pid" 2>/dev/null
+}
+
+start_program()
+{
+    "$program" &
+    program_pid=$!
+    wait_for 30 window_of_program || fail "no window appeared"
+}
+
+# Ends when the program has; sets status.
+wait_for_end()
+{
+    wait_for 30 program_ended || fail "the program did not end"
+    status=0
+    wait "$program_pid" || status=$?
+    program_pid=
+}
+
+# Keys go to the window under the pointer: there is no window manager to give focus.
+press_keys()
+{
+    xdotool mousemove --window "$window" 30 30
+    for key in "$@"; do
+        xdotool key "$key"
+    done
+}
+
+check_settings()
+{
+    [ -f "$settings" ] || fail "no settings file"
+    local names
+    names=$(sed -n 's/^\([A-Za-z]*\)=-\{0,1\}[0-9][0-9]*$/\1/p' "$settings" | tr '\n' ' ')
+    [ "$names" = "SequenceCount RandomIntervalSize PianoKeyLow PianoKeyHigh TuningNoteIsA \
+ScaleMode KeySignature ScaleOctaves ScaleDirection ScaleChoiceMask AutoRepeat AutoRepeatDelay \
+RaveroMode PlayIntervalSimultaneously TopFramePosX TopFramePosY " ] ||
+        fail "the settings file does not hold the sixteen values: $(cat "$settings")"
+}
+
+echo "== With a sound server"
+pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=stderr --log-level=error \
+    --load="module-null-sink sink_name=phrasello_end_to_end" \
+    --load=module-native-protocol-unix 2>/dev/null
+wait_for 10 test -s "$XDG_RUNTIME_DIR/pulse/pid" || fail "the sound server did not start"
+server_pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid")
+
+start_program
+[ "$(xdotool getwindowname "$window")" = "Phrasello" ] || fail "caption $(xdotool getwindowname "$window")"
+wait_for 10 screenshot_painted "$artefacts/end-to-end-main-window.png" ||
+    fail "the window did not paint"
+# The synthesiser plays into the server: one stream of the program's.
+[ "$(pactl list short sink-inputs | wc -l)" -ge 1 ] || fail "no sound stream at the server"
+
+press_keys F10 Down Return # File > Exit
+wait_for_end
+[ "$status" -eq 0 ] || fail "exit status $status"
+check_settings
+
+kill "$server_pid"
+wait_for 10 bash -c "! kill -0 $server_pid 2>/dev/null" || fail "the sound server did not stop"
+server_pid=
+
+echo "== Without a sound server"
+rm -f "$settings"
+start_program
+wait_for 10 screenshot_painted "$artefacts/end-to-end-no-sound.png" ||
+    fail "the error box did not paint"
+press_keys Return
+wait_for_end
+[ "$status" -ne 0 ] || fail "exit status 0 after a failed start"
+check_settings
+echo "passed"
