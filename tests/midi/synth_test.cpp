@@ -140,17 +140,20 @@ protected:
         ASSERT_FALSE(soundFonts.empty()) << "no General MIDI SoundFont is installed";
     }
 
-    std::unique_ptr<WFluidSynthDevice> Open(const std::string& soundFont)
+    // Runs check on the synthesiser of each installed SoundFont, set up as the output
+    // leaves it when it opens.
+    template <typename F> void ForEachSoundFont(F check)
     {
-        std::unique_ptr<WFluidSynthDevice> pSynth =
-            WFluidSynthDevice::Open(WFluidSynthDevice::Output::Offline, {soundFont});
-        if (pSynth)
+        for (const std::string& soundFont : soundFonts)
         {
-            // What the output sends when it opens.
+            SCOPED_TRACE(soundFont);
+            const std::unique_ptr<WFluidSynthDevice> pSynth =
+                WFluidSynthDevice::Open(WFluidSynthDevice::Output::Offline, {soundFont});
+            ASSERT_TRUE(pSynth);
             pSynth->SendShortMsg(Msg(0xB0, 0, 0));
             pSynth->SendShortMsg(Msg(0xC0, 0, 0));
+            check(*pSynth);
         }
-        return pSynth;
     }
 
     std::vector<std::string> soundFonts;
@@ -170,53 +173,48 @@ TEST_F(Synth, NotesSoundAtTheirPitch)
         {"oboe A4", 68, 69, 440.00, 5},
         {"oboe B flat 4", 68, 70, 466.16, 5},
     };
-    for (const std::string& soundFont : soundFonts)
-    {
-        SCOPED_TRACE(soundFont);
-        const std::unique_ptr<WFluidSynthDevice> pSynth = Open(soundFont);
-        ASSERT_TRUE(pSynth);
-        for (const Case& c : cases)
+    ForEachSoundFont(
+        [&](WFluidSynthDevice& synth)
         {
-            const double dFreq = PitchOfNote(*pSynth, c.nProgram, c.nNote);
-            EXPECT_NEAR(Cents(dFreq, c.dFreq), 0, c.dToleranceCents)
-                << c.pszName << ": " << dFreq << " Hz";
-        }
-    }
+            for (const Case& c : cases)
+            {
+                const double dFreq = PitchOfNote(synth, c.nProgram, c.nNote);
+                EXPECT_NEAR(Cents(dFreq, c.dFreq), 0, c.dToleranceCents)
+                    << c.pszName << ": " << dFreq << " Hz";
+            }
+        });
 }
 
 TEST_F(Synth, PianoAtVelocity64PeaksAtAComfortableLevel)
 {
-    for (const std::string& soundFont : soundFonts)
-    {
-        SCOPED_TRACE(soundFont);
-        const std::unique_ptr<WFluidSynthDevice> pSynth = Open(soundFont);
-        ASSERT_TRUE(pSynth);
-        pSynth->SendShortMsg(Msg(0x90, 60, 64));
-        const double dPeak = Dbfs(Render(*pSynth, 700).Peak());
-        EXPECT_GE(dPeak, -18);
-        EXPECT_LE(dPeak, -6);
-    }
+    ForEachSoundFont(
+        [](WFluidSynthDevice& synth)
+        {
+            synth.SendShortMsg(Msg(0x90, 60, 64));
+            const double dPeak = Dbfs(Render(synth, 700).Peak());
+            EXPECT_GE(dPeak, -18);
+            EXPECT_LE(dPeak, -6);
+        });
 }
 
 TEST_F(Synth, ResetSilencesEveryChannelAtOnce)
 {
-    for (const std::string& soundFont : soundFonts)
-    {
-        SCOPED_TRACE(soundFont);
-        const std::unique_ptr<WFluidSynthDevice> pSynth = Open(soundFont);
-        ASSERT_TRUE(pSynth);
-        pSynth->SendShortMsg(Msg(0x90, 60, 64));
-        pSynth->SendShortMsg(Msg(0xC1, 68, 0));
-        pSynth->SendShortMsg(Msg(0x91, 69, 64));
-        ASSERT_GT(Dbfs(Render(*pSynth, 300).Peak()), -30);
+    ForEachSoundFont(
+        [](WFluidSynthDevice& synth)
+        {
+            synth.SendShortMsg(Msg(0x90, 60, 64));
+            synth.SendShortMsg(Msg(0xC1, 68, 0));
+            synth.SendShortMsg(Msg(0x91, 69, 64));
+            ASSERT_GT(Dbfs(Render(synth, 300).Peak()), -30);
 
-        const float fBefore = Render(*pSynth, 20).Peak();
-        pSynth->Reset();
-        // The notes stop within a block; only the reverb's tail rings on, far lower, and dies.
-        const Sound after = Render(*pSynth, 1000);
-        EXPECT_LT(Dbfs(after.Peak(RATE * 2 / 1000)), Dbfs(fBefore) - 15);
-        EXPECT_LT(Dbfs(after.Peak(RATE * 500 / 1000)), -45);
-    }
+            const float fBefore = Render(synth, 20).Peak();
+            synth.Reset();
+            // The notes stop within a block; only the reverb's tail rings on, far lower, and
+            // dies away.
+            const Sound after = Render(synth, 1000);
+            EXPECT_LT(Dbfs(after.Peak(RATE * 2 / 1000)), Dbfs(fBefore) - 15);
+            EXPECT_LT(Dbfs(after.Peak(RATE * 500 / 1000)), -45);
+        });
 }
 
 // Keeps the toolkit's log lines for the test to read.

@@ -96,22 +96,23 @@ std::vector<std::uint32_t> WMidiRecorder::Messages() const
     return messages;
 }
 
-std::vector<WMidiEvent> WMidiRecorder::NoteOns() const
+std::vector<WMidiEvent> WMidiRecorder::Select(bool (WMidiEvent::*pIs)() const) const
 {
     std::vector<WMidiEvent> found;
     for (const WMidiEvent& event : Events())
-        if (event.IsNoteOn())
+        if ((event.*pIs)())
             found.push_back(event);
     return found;
 }
 
+std::vector<WMidiEvent> WMidiRecorder::NoteOns() const
+{
+    return Select(&WMidiEvent::IsNoteOn);
+}
+
 std::vector<WMidiEvent> WMidiRecorder::NoteOffs() const
 {
-    std::vector<WMidiEvent> found;
-    for (const WMidiEvent& event : Events())
-        if (event.IsNoteOff())
-            found.push_back(event);
-    return found;
+    return Select(&WMidiEvent::IsNoteOff);
 }
 
 bool WMidiRecorder::NoNoteSounding() const

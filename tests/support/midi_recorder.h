@@ -75,6 +75,8 @@ private:
     struct State;
     class Device;
 
+    std::vector<WMidiEvent> Select(bool (WMidiEvent::*pIs)() const) const;
+
     std::shared_ptr<State> m_pState;
     WMidiDeviceOpener m_previousOpener;
 };
