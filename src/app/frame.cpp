@@ -11,6 +11,8 @@
 #include "app/app.h"
 #include "app/product.h"
 #include "app/resources.h"
+#include "exercises/interval_identify_panel.h"
+#include "exercises/note_identify_panel.h"
 #include "exercises/phrasello_panel.h"
 #include "exercises/ravero_panel.h"
 #include "exercises/scale_identify_panel.h"
@@ -35,9 +37,9 @@ struct WModeInfo
 // its row.
 const WModeInfo g_aModes[] = {
     {0, ID_MODE_NOTE_RECOGNITION, "&Note Recognition\tCtrl-N", "panel_NoteIdentify",
-     "Note Recognition", []() -> WRaveroPanel* { return new WRaveroPanel; }},
+     "Note Recognition", []() -> WRaveroPanel* { return new WNoteIdentifyPanel; }},
     {1, ID_MODE_INTERVAL_RECOGNITION, "&Interval Recognition\tCtrl-I", "panel_IntervalIdentify",
-     "Interval Recognition", []() -> WRaveroPanel* { return new WRaveroPanel; }},
+     "Interval Recognition", []() -> WRaveroPanel* { return new WIntervalIdentifyPanel; }},
     {2, ID_MODE_SCALE_RECOGNITION, "S&cale Recognition\tCtrl-C", "panel_ScaleIdentify",
      "Scale Recognition", []() -> WRaveroPanel* { return new WScaleIdentifyPanel; }},
     {5, ID_MODE_NOTE_RAVERO, "Note &Ravero\tCtrl-M", "panel_NoteRavero", "Note Ravero",

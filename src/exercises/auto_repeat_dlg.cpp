@@ -17,14 +17,14 @@ wxBEGIN_EVENT_TABLE(WAutoRepeatDlg, wxDialog)
     EVT_BUTTON(WAutoRepeatDlg::ID_NEW, WAutoRepeatDlg::OnButton)
     EVT_BUTTON(WAutoRepeatDlg::ID_FINISHED, WAutoRepeatDlg::OnButton)
     EVT_CLOSE(WAutoRepeatDlg::OnClose)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    namespace
+namespace
 {
 
-    constexpr int kMaxDelay = 30;
-    constexpr unsigned long kPauseStepMs = 500;
+constexpr int kMaxDelay = 30;
+constexpr unsigned long kPauseStepMs = 500;
 
 } // namespace
 
@@ -43,6 +43,8 @@ WAutoRepeatDlg::WAutoRepeatDlg(const char* pszTitle, WNoteArray* pNotes, bool bR
         m_pDelaySpin =
             new wxSpinCtrl(this, ID_DELAY_SPIN, wxString::Format("%d", nDelay), wxDefaultPosition,
                            wxSize(45, -1), wxALIGN_RIGHT, 0, kMaxDelay, nDelay);
+        // At 45 pixels this toolkit's spin control would hide its buttons.
+        m_pDelaySpin->SetMinSize(wxDefaultSize);
         pDelayRow->Add(m_pDelaySpin, 0, wxLEFT | wxRIGHT, 15);
         pDelayRow->Add(new wxStaticText(this, wxID_ANY, "(in seconds)"), 0, wxALIGN_CENTER_VERTICAL,
                        0);

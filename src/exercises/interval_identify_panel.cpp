@@ -28,46 +28,43 @@ wxBEGIN_EVENT_TABLE(WIntervalIdentifyPanel, wxPanel)
     EVT_CHOICE(XRCID("IDC_KEY_SIGNATURE"), WIntervalIdentifyPanel::OnKeySignature)
     EVT_SPINCTRL(XRCID("IDE_INTERVAL_SIZE"), WIntervalIdentifyPanel::OnIntervalSize)
     EVT_CHECKBOX(XRCID("IDCB_PLAY_SIMULTANEOUSLY"), WIntervalIdentifyPanel::OnPlaySimultaneously)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    namespace
+namespace
 {
 
-    constexpr int kStatusWidth = 160;
-    constexpr int kMinIntervalSize = 2;
-    constexpr int kMaxIntervalSize = 24;
+constexpr int kStatusWidth = 160;
+constexpr int kMinIntervalSize = 2;
+constexpr int kMaxIntervalSize = 24;
 
-    const char* const kNoPool = "None of this scale's notes lie in your instrument range, so "
-                                "there is no interval to play. Pick another scale or key, or "
-                                "widen the range in Setup.";
-    const char* const kOneNote = "An interval needs two notes, and your range holds just one "
-                                 "of this scale. Pick another scale or key, or widen the range "
-                                 "in Setup.";
-    const char* const kOutOfReach = "Some notes of this scale in your range are more than %d "
-                                    "half steps from any other. Raise the biggest interval to "
-                                    "%d, or pick another scale, key or range.";
+const char* const kNoPool = "No interval to play: no note of this scale lies in your range. "
+                            "Pick another scale or key, or widen the range in Setup.";
+const char* const kOneNote = "An interval needs two notes; your range holds one of this "
+                             "scale. Pick another scale or key, or widen the range in Setup.";
+const char* const kOutOfReach = "Some notes of this scale in your range have no other within %d "
+                                "half steps. Raise the biggest interval to %d.";
 
-    int KeyOf(const WNote& note)
+int KeyOf(const WNote& note)
+{
+    return note.m_pNoteInfo->nPianoKey;
+}
+
+// The smallest biggest interval with which every pool note reaches another one.
+int NeededReach(const WNoteArray& pool)
+{
+    int nNeeded = 0;
+    for (std::size_t i = 0; i < pool.size(); ++i)
     {
-        return note.m_pNoteInfo->nPianoKey;
+        int nGap = std::numeric_limits<int>::max();
+        if (i > 0)
+            nGap = KeyOf(pool[i]) - KeyOf(pool[i - 1]);
+        if (i + 1 < pool.size())
+            nGap = std::min(nGap, KeyOf(pool[i + 1]) - KeyOf(pool[i]));
+        nNeeded = std::max(nNeeded, nGap);
     }
-
-    // The smallest biggest interval with which every pool note reaches another one.
-    int NeededReach(const WNoteArray& pool)
-    {
-        int nNeeded = 0;
-        for (std::size_t i = 0; i < pool.size(); ++i)
-        {
-            int nGap = std::numeric_limits<int>::max();
-            if (i > 0)
-                nGap = KeyOf(pool[i]) - KeyOf(pool[i - 1]);
-            if (i + 1 < pool.size())
-                nGap = std::min(nGap, KeyOf(pool[i + 1]) - KeyOf(pool[i]));
-            nNeeded = std::max(nNeeded, nGap);
-        }
-        return nNeeded;
-    }
+    return nNeeded;
+}
 
 } // namespace
 
@@ -92,6 +89,8 @@ void WIntervalIdentifyPanel::OnInitDialog(wxInitDialogEvent&)
     FillKeyNames(names);
     m_pKeySignature->Append(names);
     m_pKeySignature->SetSelection(store.m_nKeySignature);
+    // The layout's placeholder items give the list its size, whatever it lists later.
+    m_pIntervalList->SetMinSize(m_pIntervalList->GetBestSize());
     FillIntervalList();
     m_pPlayButton->SetLabel("&Play Interval");
 

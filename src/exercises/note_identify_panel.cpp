@@ -18,19 +18,19 @@ wxBEGIN_EVENT_TABLE(WNoteIdentifyPanel, wxPanel)
     EVT_BUTTON(XRCID("IDB_PLAY_SCALE"), WNoteIdentifyPanel::OnPlayScale)
     EVT_CHOICE(XRCID("IDC_SCALE_MODE"), WNoteIdentifyPanel::OnScaleMode)
     EVT_CHOICE(XRCID("IDC_KEY_SIGNATURE"), WNoteIdentifyPanel::OnKeySignature)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    namespace
+namespace
 {
 
-    constexpr int kStatusWidth = 160;
+// The panel's border: a long status text may use the room up to it.
+constexpr int kBorder = 15;
 
-    const char* const kNoPool = "None of this scale's notes lie in your instrument range. Pick "
-                                "another scale or key, or widen the range in Setup.";
-    const char* const kOnlyLastNote = "Your range holds just one note of this scale, the one you "
-                                      "just heard. Pick another scale or key, or widen the range "
-                                      "in Setup.";
+const char* const kNoPool = "No note of this scale lies in your range. Pick another scale or "
+                            "key, or widen the range in Setup.";
+const char* const kOnlyLastNote = "Your range holds only the note you just heard. Pick another "
+                                  "scale or key, or widen the range in Setup.";
 
 } // namespace
 
@@ -113,7 +113,7 @@ bool WNoteIdentifyPanel::DrawNote()
     if (g_candidateNotes.empty() || bOnlyPrevious)
     {
         m_pStatus->SetLabel(g_candidateNotes.empty() ? kNoPool : kOnlyLastNote);
-        m_pStatus->Wrap(kStatusWidth);
+        m_pStatus->Wrap(GetClientSize().x - m_pStatus->GetPosition().x - kBorder);
         return false;
     }
     WNoteArray drawn;
