@@ -82,13 +82,7 @@ void WIntervalIdentifyPanel::OnInitDialog(wxInitDialogEvent&)
     m_pPlaySimultaneously = XRCCTRL(*this, "IDCB_PLAY_SIMULTANEOUSLY", wxCheckBox);
 
     const WDataStore& store = wxGetApp().m_dataStore;
-    wxArrayString names;
-    FillScaleNames(names);
-    m_pScaleMode->Append(names);
-    m_pScaleMode->SetSelection(store.m_nScaleMode);
-    FillKeyNames(names);
-    m_pKeySignature->Append(names);
-    m_pKeySignature->SetSelection(store.m_nKeySignature);
+    FillScaleAndKeyChoices(m_pScaleMode, m_pKeySignature);
     // The layout's placeholder items give the list its size, whatever it lists later.
     m_pIntervalList->SetMinSize(m_pIntervalList->GetBestSize());
     FillIntervalList();
@@ -221,16 +215,9 @@ void WIntervalIdentifyPanel::OnTellMe(wxCommandEvent&)
 void WIntervalIdentifyPanel::OnIntervalSize(wxSpinEvent& event)
 {
     const int nSize = event.GetPosition();
-    if (nSize < kMinIntervalSize || nSize > kMaxIntervalSize)
-    {
-        wxMessageBox(wxString::Format("Maximum random interval size must be %d to %d halftones.",
-                                      kMinIntervalSize, kMaxIntervalSize),
-                     "D'oh!", wxOK | wxCENTRE);
-    }
-    else
-    {
+    if (IsSpinValueInRange(nSize, kMinIntervalSize, kMaxIntervalSize,
+                           "Maximum random interval size must be %d to %d halftones."))
         wxGetApp().m_dataStore.m_nRandomIntervalSize = static_cast<std::int8_t>(nSize);
-    }
     FillIntervalList();
     SetState(STATE_IDLE);
 }

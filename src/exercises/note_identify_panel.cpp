@@ -46,14 +46,7 @@ void WNoteIdentifyPanel::OnInitDialog(wxInitDialogEvent&)
     m_pStatus = XRCCTRL(*this, "IDT_STATUS", wxStaticText);
     m_pPlayButton = XRCCTRL(*this, "IDB_PLAY_NOTE", wxButton);
 
-    const WDataStore& store = wxGetApp().m_dataStore;
-    wxArrayString names;
-    FillScaleNames(names);
-    m_pScaleMode->Append(names);
-    m_pScaleMode->SetSelection(store.m_nScaleMode);
-    FillKeyNames(names);
-    m_pKeySignature->Append(names);
-    m_pKeySignature->SetSelection(store.m_nKeySignature);
+    FillScaleAndKeyChoices(m_pScaleMode, m_pKeySignature);
     FillNoteChoice();
     m_pPlayButton->SetLabel("&Play Note");
 }

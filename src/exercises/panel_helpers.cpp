@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "exercises/auto_repeat_dlg.h"
 #include "model/note_array.h"
+#include "model/scale_rules.h"
 
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
@@ -45,4 +46,24 @@ void SetScaleModeFromChoice(wxChoice* pScaleMode)
         return;
     wxGetApp().m_dataStore.m_nScaleMode = static_cast<std::uint8_t>(nScale);
     RebuildCandidateNotes();
+}
+
+void FillScaleAndKeyChoices(wxChoice* pScaleMode, wxChoice* pKeySignature)
+{
+    const WDataStore& store = wxGetApp().m_dataStore;
+    wxArrayString names;
+    FillScaleNames(names);
+    pScaleMode->Append(names);
+    pScaleMode->SetSelection(store.m_nScaleMode);
+    FillKeyNames(names);
+    pKeySignature->Append(names);
+    pKeySignature->SetSelection(store.m_nKeySignature);
+}
+
+bool IsSpinValueInRange(int nValue, int nMin, int nMax, const char* pszFormat)
+{
+    if (nMin <= nValue && nValue <= nMax)
+        return true;
+    wxMessageBox(wxString::Format(pszFormat, nMin, nMax), "D'oh!", wxOK | wxCENTRE);
+    return false;
 }

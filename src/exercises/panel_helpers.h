@@ -14,3 +14,11 @@ void PlaySelectedScale(wxWindow* pParent, wxChoice* pScaleMode, wxChoice* pKeySi
 // notes; nothing when the choice has no selection.
 void SetKeyFromChoice(wxChoice* pKeySignature);
 void SetScaleModeFromChoice(wxChoice* pScaleMode);
+
+// Fills the scale-mode choice with the scale names and the key choice with the key names, in
+// id order, and selects the stored scale mode and key.
+void FillScaleAndKeyChoices(wxChoice* pScaleMode, wxChoice* pKeySignature);
+
+// True when a spin control's nValue lies in nMin..nMax; otherwise tells the user the limits
+// with pszFormat (two %d, the limits) in a "D'oh!" box.
+bool IsSpinValueInRange(int nValue, int nMin, int nMax, const char* pszFormat);

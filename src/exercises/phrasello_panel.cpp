@@ -73,13 +73,7 @@ void WPhraselloPanel::OnInitDialog(wxInitDialogEvent&)
     m_pScaleMode = static_cast<wxChoice*>(FindWindow(XRCID("IDC_SCALE_MODE")));
     m_pKeySignature = static_cast<wxChoice*>(FindWindow(XRCID("IDC_KEY_SIGNATURE")));
 
-    wxArrayString names;
-    FillScaleNames(names);
-    m_pScaleMode->Append(names);
-    m_pScaleMode->SetSelection(ds.m_nScaleMode);
-    FillKeyNames(names);
-    m_pKeySignature->Append(names);
-    m_pKeySignature->SetSelection(ds.m_nKeySignature);
+    FillScaleAndKeyChoices(m_pScaleMode, m_pKeySignature);
 
     if (!m_bSingleNote)
     {
@@ -211,13 +205,9 @@ void WPhraselloPanel::OnKeySignature(wxCommandEvent&)
 void WPhraselloPanel::OnSequenceCount(wxSpinEvent& event)
 {
     const int v = event.GetInt();
-    if (v < MIN_SEQUENCE_COUNT || v > MAX_SEQUENCE_COUNT)
-    {
-        wxMessageBox(wxString::Format("Random sequence length must be %d to %d notes.",
-                                      MIN_SEQUENCE_COUNT, MAX_SEQUENCE_COUNT),
-                     "D'oh!", wxOK | wxCENTRE);
+    if (!IsSpinValueInRange(v, MIN_SEQUENCE_COUNT, MAX_SEQUENCE_COUNT,
+                            "Random sequence length must be %d to %d notes."))
         return;
-    }
     wxGetApp().m_dataStore.m_nSequenceCount = static_cast<uint8_t>(v);
     UpdateNewButtonLabel();
 }
@@ -225,12 +215,7 @@ void WPhraselloPanel::OnSequenceCount(wxSpinEvent& event)
 void WPhraselloPanel::OnIntervalSize(wxSpinEvent& event)
 {
     const int v = event.GetInt();
-    if (v < MIN_INTERVAL_SIZE || v > MAX_INTERVAL_SIZE)
-    {
-        wxMessageBox(wxString::Format("Maximum random interval size must be %d to %d halftones.",
-                                      MIN_INTERVAL_SIZE, MAX_INTERVAL_SIZE),
-                     "D'oh!", wxOK | wxCENTRE);
-        return;
-    }
-    wxGetApp().m_dataStore.m_nRandomIntervalSize = static_cast<int8_t>(v);
+    if (IsSpinValueInRange(v, MIN_INTERVAL_SIZE, MAX_INTERVAL_SIZE,
+                           "Maximum random interval size must be %d to %d halftones."))
+        wxGetApp().m_dataStore.m_nRandomIntervalSize = static_cast<int8_t>(v);
 }

@@ -41,13 +41,8 @@ void WScaleRaveroPanel::OnInitDialog(wxInitDialogEvent&)
     m_pAutoRepeat = static_cast<wxCheckBox*>(FindWindow(XRCID("IDCB_AUTOREPEAT")));
     m_pDirection = static_cast<wxRadioBox*>(FindWindow(XRCID("IDR_DIRECTION")));
 
+    FillScaleAndKeyChoices(m_pScaleMode, m_pKeySignature);
     wxArrayString names;
-    FillScaleNames(names);
-    m_pScaleMode->Append(names);
-    m_pScaleMode->SetSelection(ds.m_nScaleMode);
-    FillKeyNames(names);
-    m_pKeySignature->Append(names);
-    m_pKeySignature->SetSelection(ds.m_nKeySignature);
     FillOctaveCounts(names);
     m_pOctaves->Append(names);
     m_pOctaves->SetSelection(ds.m_nScaleOctaves - 1);
