@@ -5,11 +5,13 @@
 //     startup_bench [--runs N] SOUNDFONT...
 //
 // For each SoundFont it starts itself N times as the program (the real start-up, with the
-// built-in synthesiser on that SoundFont) and prints the median, the fastest and the slowest
-// run, the peak resident memory and the private memory at the first paint.
+// built-in synthesiser on that SoundFont) and prints the time to the first paint (median,
+// fastest, slowest, and the CPU time it took), where the time goes, and the peak resident and
+// the private memory at the first paint (the largest of the runs).
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -56,23 +58,48 @@ long ProcKb(const char* pszFile, const std::string& strName)
 
 // ---- The program, as the child ----
 
+// Moments of one start, in ms since the process was created.
+enum Moment
+{
+    MAIN,        // main() entered: the program and its libraries are loaded
+    ON_INIT,     // the toolkit is up, OnInit begins
+    SYNTH_START, // the synthesiser starts opening
+    SYNTH_END,   // ... and is open
+    WINDOW,      // OnInit is done: the main window is built and shown
+    PAINT,       // the panel's first paint
+    MOMENTS
+};
+
 std::string g_strSoundFont;
 long long g_nStartNs = 0;
+double g_adMoments[MOMENTS];
 FILE* g_pResult = nullptr;
+
+void Mark(Moment moment)
+{
+    g_adMoments[moment] = (NowNs() - g_nStartNs) / 1e6;
+}
 
 class BenchApp : public WApp
 {
 public:
     bool OnInit() override
     {
+        Mark(ON_INIT);
         // A failure is told on the console; no message box waits for a user.
         delete wxLog::SetActiveTarget(new wxLogStderr);
         SetMidiDeviceOpener(
-            []() -> std::unique_ptr<WMidiDevice> {
-                return WFluidSynthDevice::Open(WFluidSynthDevice::Output::Audio, {g_strSoundFont});
+            []() -> std::unique_ptr<WMidiDevice>
+            {
+                Mark(SYNTH_START);
+                auto pDevice =
+                    WFluidSynthDevice::Open(WFluidSynthDevice::Output::Audio, {g_strSoundFont});
+                Mark(SYNTH_END);
+                return pDevice;
             });
         if (!WApp::OnInit())
             return false;
+        Mark(WINDOW);
         auto* pFrame = dynamic_cast<WFrame*>(wxTopLevelWindows.GetFirst()->GetData());
         pFrame->GetPanel()->Bind(wxEVT_PAINT,
                                  [pFrame](wxPaintEvent& event) { OnFirstPaint(pFrame, event); });
@@ -87,13 +114,20 @@ private:
         if (s_bDone)
             return;
         s_bDone = true;
-        const double dMs = (NowNs() - g_nStartNs) / 1e6;
+        Mark(PAINT);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double dCpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
         const long nPeakKb = ProcKb("/proc/self/status", "VmHWM");
         const long nPrivateKb = ProcKb("/proc/self/smaps_rollup", "Private_Clean") +
                                 ProcKb("/proc/self/smaps_rollup", "Private_Dirty");
         if (g_pResult)
         {
-            fprintf(g_pResult, "%.1f %ld %ld\n", dMs, nPeakKb, nPrivateKb);
+            fprintf(g_pResult, "%ld %ld %.1f", nPeakKb, nPrivateKb, dCpuMs);
+            for (double dMs : g_adMoments)
+                fprintf(g_pResult, " %.1f", dMs);
+            fprintf(g_pResult, "\n");
             fclose(g_pResult);
         }
         // Then out the way a user leaves.
@@ -115,6 +149,7 @@ wxAppConsole* CreateBenchApp()
 int RunChild(int argc, char** argv)
 {
     g_nStartNs = std::stoll(getenv("PHRASELLO_BENCH_START_NS"));
+    Mark(MAIN);
     g_strSoundFont = getenv("PHRASELLO_BENCH_SOUNDFONT");
     g_pResult = fdopen(3, "w");
     wxApp::SetInitializerFunction(CreateBenchApp);
@@ -125,9 +160,10 @@ int RunChild(int argc, char** argv)
 
 struct Run
 {
-    double dMs;
     long nPeakKb;
     long nPrivateKb;
+    double dCpuMs;
+    double adMoments[MOMENTS];
 };
 
 bool RunOnce(const char* pszSelf, const std::string& strSoundFont, const std::string& strHome,
@@ -168,11 +204,20 @@ bool RunOnce(const char* pszSelf, const std::string& strSoundFont, const std::st
         return false;
     }
     FILE* pResult = fdopen(aPipe[0], "r");
-    const bool bRead = fscanf(pResult, "%lf %ld %ld", &run.dMs, &run.nPeakKb, &run.nPrivateKb) == 3;
+    bool bRead = fscanf(pResult, "%ld %ld %lf", &run.nPeakKb, &run.nPrivateKb, &run.dCpuMs) == 3;
+    for (double& dMs : run.adMoments)
+        bRead = bRead && fscanf(pResult, "%lf", &dMs) == 1;
     fclose(pResult);
     int nStatus = 0;
     waitpid(pid, &nStatus, 0);
     return bRead && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+}
+
+template <class F> double Median(std::vector<Run> runs, F value)
+{
+    std::sort(runs.begin(), runs.end(),
+              [&](const Run& a, const Run& b) { return value(a) < value(b); });
+    return value(runs[runs.size() / 2]);
 }
 
 int RunDriver(int argc, char** argv)
@@ -196,8 +241,6 @@ int RunDriver(int argc, char** argv)
     if (!mkdtemp(szHome))
         return 1;
 
-    printf("%-40s %8s %8s %8s %10s %10s\n", "SoundFont", "median", "fastest", "slowest", "peak RSS",
-           "private");
     int nResult = 0;
     for (const std::string& strSoundFont : soundFonts)
     {
@@ -216,18 +259,33 @@ int RunDriver(int argc, char** argv)
         }
         if (runs.empty())
             continue;
-        std::sort(runs.begin(), runs.end(),
-                  [](const Run& a, const Run& b) { return a.dMs < b.dMs; });
+        auto moment = [](Moment m) { return [m](const Run& run) { return run.adMoments[m]; }; };
+        auto span = [](Moment from, Moment to)
+        { return [from, to](const Run& run) { return run.adMoments[to] - run.adMoments[from]; }; };
+        const auto paint = moment(PAINT);
         long nPeakKb = 0, nPrivateKb = 0;
+        double dFastest = paint(runs.front()), dSlowest = dFastest;
         for (const Run& run : runs)
         {
             nPeakKb = std::max(nPeakKb, run.nPeakKb);
             nPrivateKb = std::max(nPrivateKb, run.nPrivateKb);
+            dFastest = std::min(dFastest, paint(run));
+            dSlowest = std::max(dSlowest, paint(run));
         }
-        const std::string strName = strSoundFont.substr(strSoundFont.rfind('/') + 1);
-        printf("%-40s %6.0f ms %5.0f ms %5.0f ms %7.1f MB %7.1f MB\n", strName.c_str(),
-               runs[runs.size() / 2].dMs, runs.front().dMs, runs.back().dMs, nPeakKb / 1024.0,
-               nPrivateKb / 1024.0);
+        printf("%s, %zu runs\n", strSoundFont.substr(strSoundFont.rfind('/') + 1).c_str(),
+               runs.size());
+        printf("  start to first paint: median %.0f ms (fastest %.0f, slowest %.0f); CPU time "
+               "%.0f ms\n",
+               Median(runs, paint), dFastest, dSlowest,
+               Median(runs, [](const Run& run) { return run.dCpuMs; }));
+        printf("  medians: loading %.0f ms, toolkit %.0f ms, synthesiser %.0f ms, window %.0f ms, "
+               "paint %.0f ms\n",
+               Median(runs, moment(MAIN)), Median(runs, span(MAIN, ON_INIT)),
+               Median(runs, span(SYNTH_START, SYNTH_END)),
+               Median(runs, span(ON_INIT, WINDOW)) - Median(runs, span(SYNTH_START, SYNTH_END)),
+               Median(runs, span(WINDOW, PAINT)));
+        printf("  memory at first paint: peak resident %.1f MB, private %.1f MB\n",
+               nPeakKb / 1024.0, nPrivateKb / 1024.0);
     }
     std::filesystem::remove_all(szHome);
     return nResult;

@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <wx/log.h>
+#include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/frame.h"
@@ -9,12 +10,40 @@
 #include "model/note_array.h"
 #include "model/util.h"
 
-WApp::WApp() = default;
+namespace
+{
+
+// GTK would load an OpenGL driver at start only to pick a visual, and the program draws
+// nothing with OpenGL: a third of a second and 50 MB less to start (bench/run-startup). Set
+// before the toolkit starts, unless the user set it; taken back once it has, so that nothing
+// the program starts inherits it.
+bool g_bSetGdkGl = false;
+
+void KeepGtkFromOpenGl()
+{
+    g_bSetGdkGl = !wxGetEnv("GDK_GL", nullptr) && wxSetEnv("GDK_GL", "disable");
+}
+
+void RestoreGdkGl()
+{
+    if (g_bSetGdkGl)
+        wxUnsetEnv("GDK_GL");
+    g_bSetGdkGl = false;
+}
+
+} // namespace
+
+// The toolkit constructs the application object before it starts GTK.
+WApp::WApp()
+{
+    KeepGtkFromOpenGl();
+}
 
 WApp::~WApp() = default;
 
 bool WApp::OnInit()
 {
+    RestoreGdkGl();
     // The base class is not asked: it would parse the command line, which the program
     // ignores.
     SeedRandom();

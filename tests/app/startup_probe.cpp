@@ -66,6 +66,9 @@ public:
         delete wxLog::SetActiveTarget(new ReportLog);
         const bool bStarted = WApp::OnInit();
         g_report << "started " << (bStarted ? "yes" : "no") << "\n";
+        // The program keeps GTK from OpenGL only while the toolkit starts.
+        const char* pszGdkGl = getenv("GDK_GL");
+        g_report << "GDK_GL " << (pszGdkGl ? pszGdkGl : "unset") << "\n";
         for (wxWindow* pWindow : wxTopLevelWindows)
             g_report << "window \"" << pWindow->GetLabel().utf8_string() << "\" "
                      << (pWindow->IsShown() ? "shown" : "hidden") << "\n";

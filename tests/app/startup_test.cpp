@@ -173,6 +173,7 @@ TEST_P(NormalRunTest, ShowsTheWindowThenClosesTheOutputBeforeSavingTheSettings)
     EXPECT_EQ(run.nExitCode, 0);
     const std::vector<std::string> expected = {
         "started yes",
+        "GDK_GL unset",
         "window \"Phrasello\" shown",
         "app destroyed",
         // Opened: bank select, program 0. Exit: two resets, then close.
@@ -205,6 +206,7 @@ TEST_F(StartupTest, NoSoundOutputSaysSoOpensNoWindowAndStillSavesTheSettings)
     const std::vector<std::string> expected = {
         "log Could not initialize sound system.",
         "started no",
+        "GDK_GL unset",
         "app destroyed",
         "settings file absent",
         "after exit",
@@ -225,7 +227,7 @@ TEST_F(StartupTest, EmptyPoolEndsQuietlyWithoutOpeningTheOutput)
     ASSERT_TRUE(run.bExited);
     EXPECT_NE(run.nExitCode, 0);
     const std::vector<std::string> expected = {
-        "started no", "app destroyed",         "settings file present",
+        "started no", "GDK_GL unset",          "app destroyed", "settings file present",
         "after exit", "settings file present", "result -1",
     };
     EXPECT_EQ(run.report, expected); // no message, no midi line at all
