@@ -329,7 +329,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DialogCase{MODE_PHRASELLO, 1, true, "Repeating a Sequence", "New Sequence"},
                       DialogCase{MODE_PHRASELLO, 5, true, "Repeating a Sequence", "New Sequence"},
                       DialogCase{MODE_PHRASELLO, 3, false, "Playing a Sequence", nullptr},
-                      DialogCase{MODE_NOTE_RAVERO, 5, true, "Repeating a Note", "&New Note"}));
+                      DialogCase{MODE_NOTE_RAVERO, 5, true, "Repeating a Note", "&New Note"}),
+    [](const ::testing::TestParamInfo<DialogCase>& info)
+    {
+        return std::string(info.param.nMode == MODE_PHRASELLO ? "Phrasello" : "NoteRavero") +
+               std::to_string(info.param.nCount) + (info.param.bAutoRepeat ? "Repeated" : "Once");
+    });
 
 TEST_F(PhraselloTest, ShowMeNamesTheSequenceThatPlayed)
 {

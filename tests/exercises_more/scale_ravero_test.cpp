@@ -129,6 +129,13 @@ TEST_P(ScaleRaveroPlayTest, PlaysTheScaleCentredInTheRange)
     EXPECT_TRUE(Midi().NoNoteSounding());
 }
 
+std::string PlayCaseName(const ::testing::TestParamInfo<PlayCase>& info)
+{
+    static const char* const aszDirs[] = {"Up", "Down", "UpAndDown"};
+    return "Rule" + std::to_string(info.param.nScale) + "_" + std::to_string(info.param.nOctaves) +
+           "Octaves" + aszDirs[info.param.dir];
+}
+
 // The stored range C2..C6 (keys 16..64), key C.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScaleRaveroPlayTest,
@@ -137,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PlayCase{1, 7, DIR_UP, 4, {16, 18}}, PlayCase{1, 1, DIR_DOWN, 1, {52, 51}},
                       PlayCase{1, 1, DIR_UP_AND_DOWN, 1, {40, 42}},
                       // Melodic Minor falls as Natural Minor.
-                      PlayCase{4, 1, DIR_DOWN, 1, {52, 50, 48}}));
+                      PlayCase{4, 1, DIR_DOWN, 1, {52, 50, 48}}),
+    PlayCaseName);
 
 TEST_F(ScaleRaveroTest, FiveAndSixOctavesAlsoGiveTheWholeRange)
 {
