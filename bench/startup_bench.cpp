@@ -7,7 +7,7 @@
 // For each SoundFont it starts itself N times as the program (the real start-up, with the
 // built-in synthesiser on that SoundFont) and prints the time to the first paint (median,
 // fastest, slowest, and the CPU time it took), where the time goes, and the peak resident and
-// the private memory at the first paint (the largest of the runs).
+// the private memory at the first paint.
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -263,14 +263,15 @@ int RunDriver(int argc, char** argv)
         auto span = [](Moment from, Moment to)
         { return [from, to](const Run& run) { return run.adMoments[to] - run.adMoments[from]; }; };
         const auto paint = moment(PAINT);
-        long nPeakKb = 0, nPrivateKb = 0;
-        double dFastest = paint(runs.front()), dSlowest = dFastest;
+        const auto peak = [](const Run& run) { return run.nPeakKb / 1024.0; };
+        const auto priv = [](const Run& run) { return run.nPrivateKb / 1024.0; };
+        double dFastest = paint(runs.front()), dSlowest = dFastest, dPeakMax = 0, dPrivateMax = 0;
         for (const Run& run : runs)
         {
-            nPeakKb = std::max(nPeakKb, run.nPeakKb);
-            nPrivateKb = std::max(nPrivateKb, run.nPrivateKb);
             dFastest = std::min(dFastest, paint(run));
             dSlowest = std::max(dSlowest, paint(run));
+            dPeakMax = std::max(dPeakMax, peak(run));
+            dPrivateMax = std::max(dPrivateMax, priv(run));
         }
         printf("%s, %zu runs\n", strSoundFont.substr(strSoundFont.rfind('/') + 1).c_str(),
                runs.size());
@@ -284,8 +285,9 @@ int RunDriver(int argc, char** argv)
                Median(runs, span(SYNTH_START, SYNTH_END)),
                Median(runs, span(ON_INIT, WINDOW)) - Median(runs, span(SYNTH_START, SYNTH_END)),
                Median(runs, span(WINDOW, PAINT)));
-        printf("  memory at first paint: peak resident %.1f MB, private %.1f MB\n",
-               nPeakKb / 1024.0, nPrivateKb / 1024.0);
+        printf("  memory at first paint: peak resident %.1f MB (largest %.1f), private %.1f MB "
+               "(largest %.1f)\n",
+               Median(runs, peak), dPeakMax, Median(runs, priv), dPrivateMax);
     }
     std::filesystem::remove_all(szHome);
     return nResult;
