@@ -44,7 +44,7 @@ void ExpectInside(wxWindow* pPanel, wxWindow* pWindow)
 void Screenshot(WFrame* pFrame, const std::string& strFileName)
 {
     bool bPainted = false;
-    wxWindow* pPanel = CurrentPanel(pFrame);
+    wxWindow* pPanel = pFrame->GetPanel();
     auto onPaint = [&bPainted](wxPaintEvent& event)
     {
         bPainted = true;
@@ -64,28 +64,28 @@ void Screenshot(WFrame* pFrame, const std::string& strFileName)
     EXPECT_EQ(wxExecute(command, wxEXEC_SYNC), 0) << command;
 }
 
-class LookTest : public WindowTest, public ::testing::WithParamInterface<unsigned>
+class LookTest : public RecognitionTest, public ::testing::WithParamInterface<unsigned>
 {
 };
 
 TEST_P(LookTest, EveryControlLiesInsideThePanel)
 {
-    WFrame* pFrame = ShowMode(GetParam());
-    WRaveroPanel* pPanel = CurrentPanel(pFrame);
+    WRaveroPanel* pPanel = OpenModePanel<WRaveroPanel>(GetParam());
     ASSERT_TRUE(pPanel);
-    FlushEvents();
+    auto* pFrame = static_cast<WFrame*>(pPanel->GetParent());
     ExpectInside(pPanel, pPanel);
     Screenshot(pFrame, "mode-" + std::to_string(GetParam()) + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LookTest, ::testing::Values(0u, 1u, 2u, 3u, 4u, 5u));
 
-TEST_F(WindowTest, ScaleRecognitionStatusTextsStayInsideThePanel)
+TEST_F(RecognitionTest, ScaleRecognitionStatusTextsStayInsideThePanel)
 {
     Settings().m_nPianoKeyLow = 40;
     Settings().m_nPianoKeyHigh = 51;
-    WFrame* pFrame = ShowMode(2);
-    WRaveroPanel* pPanel = CurrentPanel(pFrame);
+    WRaveroPanel* pPanel = OpenModePanel<WRaveroPanel>(2);
+    ASSERT_TRUE(pPanel);
+    auto* pFrame = static_cast<WFrame*>(pPanel->GetParent());
     auto* pStatus = FindControl<wxStaticText>(pPanel, "IDT_STATUS");
     Click(FindControl<wxButton>(pPanel, "IDB_PLAY")); // the range message
     FlushEvents();

@@ -28,13 +28,12 @@ const char* const POOL_TOO_SMALL = "Dude, you have the pitch range set so small 
                                    "going to work.\n\nTry going into Setup and making the range a "
                                    "little bigger.";
 
-class PhraselloTest : public WindowTest
+class PhraselloTest : public RecognitionTest
 {
 protected:
     void Open(unsigned nMode)
     {
-        m_pFrame = ShowMode(nMode);
-        m_pPanel = dynamic_cast<WPhraselloPanel*>(CurrentPanel(m_pFrame));
+        m_pPanel = OpenModePanel<WPhraselloPanel>(static_cast<int>(nMode));
         ASSERT_TRUE(m_pPanel);
         m_pNew = FindControl<wxButton>(m_pPanel, "IDB_NEW_SEQUENCE");
         m_pSame = FindControl<wxButton>(m_pPanel, "IDB_REPEAT");
@@ -86,7 +85,6 @@ protected:
         return text;
     }
 
-    WFrame* m_pFrame = nullptr;
     WPhraselloPanel* m_pPanel = nullptr;
     wxButton* m_pNew = nullptr;
     wxButton* m_pSame = nullptr;
@@ -130,7 +128,7 @@ TEST_P(PhraselloBothModesTest, OpensWithTheStoredSettings)
         EXPECT_EQ(m_pJump->GetMin(), 2);
         EXPECT_EQ(m_pJump->GetMax(), 24);
     }
-    EXPECT_TRUE(PlayedKeys(Midi()).empty()) << "nothing is drawn or played at opening";
+    EXPECT_TRUE(PlayedKeys().empty()) << "nothing is drawn or played at opening";
 }
 
 TEST_P(PhraselloBothModesTest, SameAndShowMeNeedASequenceFirst)
@@ -158,11 +156,11 @@ TEST_P(PhraselloBothModesTest, OneNoteWithoutRepetitionPlaysAtOnceAndSameRepeats
     }
 
     Click(m_pNew); // no dialog may open
-    std::vector<int> keys = PlayedKeys(Midi());
+    std::vector<int> keys = PlayedKeys();
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_TRUE(Midi().NoNoteSounding()) << "played to its end before the click returned";
     Click(m_pSame);
-    EXPECT_EQ(PlayedKeys(Midi()), std::vector<int>(2, keys[0]));
+    EXPECT_EQ(PlayedKeys(), std::vector<int>(2, keys[0]));
 
     const ShownMessageBox box = ShowMe();
     EXPECT_EQ(box.message, NoteNameOfKey(static_cast<std::int8_t>(keys[0])));
@@ -177,7 +175,7 @@ TEST_P(PhraselloBothModesTest, AScaleOrKeyChangeDrawsANewSequenceSilently)
     SelectChoice(m_pKey, 7);
     EXPECT_EQ(Settings().m_nScaleMode, 1u);
     EXPECT_EQ(Settings().m_nKeySignature, 7);
-    EXPECT_TRUE(PlayedKeys(Midi()).empty());
+    EXPECT_TRUE(PlayedKeys().empty());
 
     // The sequence drawn is G major's.
     const ShownMessageBox box = ShowMe();
@@ -254,7 +252,7 @@ TEST_P(PhraselloBothModesTest, NewInTheDialogDrawsAndPlaysANewSequence)
         EXPECT_TRUE(first.Happened());
         EXPECT_TRUE(second.Happened());
     }
-    const std::vector<int> keys = PlayedKeys(Midi());
+    const std::vector<int> keys = PlayedKeys();
     ASSERT_GE(keys.size(), 2 * nCount);
     const std::vector<int> firstKeys(keys.begin(), keys.begin() + nCount);
     const std::vector<int> secondKeys(keys.begin() + nCount, keys.begin() + 2 * nCount);
@@ -346,7 +344,7 @@ TEST_F(PhraselloTest, ShowMeNamesTheSequenceThatPlayed)
         Click(m_pNew);
         EXPECT_TRUE(play.Happened());
     }
-    const std::vector<int> keys = PlayedKeys(Midi());
+    const std::vector<int> keys = PlayedKeys();
     ASSERT_EQ(keys.size(), 3u);
     const ShownMessageBox box = ShowMe();
     EXPECT_EQ(box.message, NamesOf(keys));

@@ -25,15 +25,15 @@ const char* const IDLE_LABEL = "&Play New Scale";
 const char* const ASKED_LABEL = "&Play Scale Again";
 const char* const HEAR_FIRST = "You want to hear the scale first?!?";
 
-class ScaleIdentifyTest : public WindowTest
+class ScaleIdentifyTest : public RecognitionTest
 {
 protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        m_pFrame = ShowMode(MODE_SCALE_RECOGNITION);
-        m_pPanel = dynamic_cast<WScaleIdentifyPanel*>(CurrentPanel(m_pFrame));
+        m_pPanel = OpenModePanel<WScaleIdentifyPanel>(MODE_SCALE_RECOGNITION);
         ASSERT_TRUE(m_pPanel);
+        m_pFrame = static_cast<WFrame*>(m_pPanel->GetParent());
         m_pList = FindControl<wxListBox>(m_pPanel, "IDC_SCALE");
         m_pStatus = FindControl<wxStaticText>(m_pPanel, "IDT_STATUS");
         m_pPlay = FindControl<wxButton>(m_pPanel, "IDB_PLAY");
@@ -78,13 +78,7 @@ protected:
         return {text.substr(head.size(), nMiddle - head.size()),
                 text.substr(nMiddle + middle.size())};
     }
-    // The status text with its line breaks (the wrapping's too) as blanks.
-    std::string Status() const
-    {
-        wxString text = m_pStatus->GetLabel();
-        text.Replace("\n", " ");
-        return text.utf8_string();
-    }
+    std::string Status() const { return Unwrapped(m_pStatus); }
     std::string PlayLabel() const { return m_pPlay->GetLabel().utf8_string(); }
     std::vector<std::string> ListedNames() const
     {
@@ -107,11 +101,11 @@ protected:
 // Raw draws for a question: the index among the ticked rules, then the key.
 std::int32_t RuleDraw(int nIndex, int nTicked)
 {
-    return RawDrawFor(nIndex, 0, nTicked - 1);
+    return RawDrawFor(nIndex, nTicked);
 }
 std::int32_t KeyDraw(int nKey)
 {
-    return RawDrawFor(nKey, 0, 11);
+    return RawDrawFor(nKey, 12);
 }
 
 TEST_F(ScaleIdentifyTest, OpensIdleWithEveryTickedScaleListed)
@@ -205,7 +199,7 @@ TEST_F(ScaleIdentifyTest, NoScaleTickedAsksForScales)
     Click(m_pPlay); // no dialog may open
     EXPECT_EQ(Status(), "You need to give me some scales to choose from!");
     EXPECT_EQ(PlayLabel(), IDLE_LABEL);
-    EXPECT_TRUE(PlayedKeys(Midi()).empty());
+    EXPECT_TRUE(PlayedKeys().empty());
 }
 
 TEST_F(ScaleIdentifyTest, WithOneScaleEveryQuestionIsItInAnotherKey)
@@ -302,7 +296,7 @@ TEST_F(ScaleIdentifyTest, ADirectionChangeIsStoredAndDropsTheQuestion)
     StopAfterNotes stop(Midi(), 2);
     Click(m_pPlay);
     EXPECT_TRUE(stop.Happened());
-    const std::vector<int> keys = PlayedKeys(Midi());
+    const std::vector<int> keys = PlayedKeys();
     ASSERT_GE(keys.size(), 2u);
     EXPECT_EQ(keys[0], 52);
     EXPECT_EQ(keys[1], 51);
@@ -315,7 +309,7 @@ TEST_F(ScaleIdentifyTest, ClosingSetupKeepsTheQuestionAndItsNotes)
         StopAfterNotes stop(Midi(), 1);
         Click(m_pPlay);
     }
-    ASSERT_EQ(PlayedKeys(Midi()).at(0), 40);
+    ASSERT_EQ(PlayedKeys().at(0), 40);
 
     // A range in which the same question would now start on C3.
     Settings().m_nPianoKeyLow = 16;
@@ -330,7 +324,7 @@ TEST_F(ScaleIdentifyTest, ClosingSetupKeepsTheQuestionAndItsNotes)
         StopAfterNotes stop(Midi(), 1);
         Click(m_pPlay);
     }
-    EXPECT_EQ(PlayedKeys(Midi()).at(0), 40) << "the notes of the question, not rebuilt";
+    EXPECT_EQ(PlayedKeys().at(0), 40) << "the notes of the question, not rebuilt";
     EXPECT_EQ(GiveUp(), std::make_pair(std::string("Major/Ionian"), std::string("C")));
 }
 

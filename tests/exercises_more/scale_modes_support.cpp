@@ -1,7 +1,5 @@
 #include "scale_modes_support.h"
 
-#include "app/app.h"
-#include "app/frame.h"
 #include "exercises/auto_repeat_dlg.h"
 #include "settings/data_store.h"
 
@@ -29,11 +27,6 @@ int ExpectPlayingDialog::OnInvoked(wxDialog* pDialog) const
     return m_nResult;
 }
 
-std::int32_t RawDrawFor(int nValue, int nLow, int nHigh)
-{
-    return (nValue - nLow) * (32767 / (nHigh - nLow + 1));
-}
-
 std::string DescribeSettings(const WDataStore& ds)
 {
     std::ostringstream text;
@@ -47,14 +40,6 @@ std::string DescribeSettings(const WDataStore& ds)
     return text.str();
 }
 
-std::vector<int> PlayedKeys(const WMidiRecorder& midi)
-{
-    std::vector<int> keys;
-    for (const WMidiEvent& event : midi.NoteOns())
-        keys.push_back(event.Data1() - 20);
-    return keys;
-}
-
 StopAfterNotes::StopAfterNotes(const WMidiRecorder& midi, std::size_t nNotes)
     : m_when(
           [&midi, nTotal = midi.NoteOns().size() + nNotes](wxDialog* pDialog)
@@ -64,15 +49,4 @@ StopAfterNotes::StopAfterNotes(const WMidiRecorder& midi, std::size_t nNotes)
               Click(pDialog, wxID_OK);
           })
 {
-}
-
-WFrame* ShowMode(unsigned nMode)
-{
-    wxGetApp().m_dataStore.m_nRaveroMode = static_cast<std::uint8_t>(nMode);
-    return ShowMainFrame();
-}
-
-WRaveroPanel* CurrentPanel(WFrame* pFrame)
-{
-    return pFrame->GetPanel();
 }

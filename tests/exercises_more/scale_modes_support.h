@@ -1,8 +1,9 @@
 // What the tests of the scale check boxes, Scale Recognition, Phrasello, Note Ravero and
-// Scale Ravero share: a look at the playing dialog, scripted draws, the notes played.
+// Scale Ravero share beyond the recognition tests' helpers: a look at the playing dialog,
+// the settings as text, a dialog stopped after some notes.
 #pragma once
 
-#include "support/window_test.h"
+#include "exercises/recognition_test_util.h"
 
 #include <wx/dialog.h>
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 class WDataStore;
-class WFrame;
-class WRaveroPanel;
 
 // What a playing dialog showed when it was opened.
 struct ShownPlayingDialog
@@ -45,14 +44,8 @@ private:
     int m_nResult;
 };
 
-// The raw draw that makes RandomInRange(nLow, nHigh) give nValue.
-std::int32_t RawDrawFor(int nValue, int nLow, int nHigh);
-
 // Every setting as text, to see that an action changed none.
 std::string DescribeSettings(const WDataStore& ds);
-
-// The piano keys of the notes switched on so far, in order.
-std::vector<int> PlayedKeys(const WMidiRecorder& midi);
 
 // Lets the next playing dialog really play until nNotes more notes than now have started,
 // then presses its Stop button.
@@ -65,7 +58,3 @@ public:
 private:
     WhenModal<wxDialog> m_when;
 };
-
-// The main window showing the mode with the given index (RaveroMode), and its panel.
-WFrame* ShowMode(unsigned nMode);
-WRaveroPanel* CurrentPanel(WFrame* pFrame);

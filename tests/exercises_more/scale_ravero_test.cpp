@@ -18,19 +18,19 @@ namespace
 {
 const unsigned MODE_SCALE_RAVERO = 4;
 
-class ScaleRaveroTest : public WindowTest
+class ScaleRaveroTest : public RecognitionTest
 {
 protected:
     void Open()
     {
-        m_pFrame = ShowMode(MODE_SCALE_RAVERO);
-        m_pPanel = dynamic_cast<WScaleRaveroPanel*>(CurrentPanel(m_pFrame));
+        m_pPanel = OpenModePanel<WScaleRaveroPanel>(MODE_SCALE_RAVERO);
         ASSERT_TRUE(m_pPanel);
+        m_pFrame = static_cast<WFrame*>(m_pPanel->GetParent());
         FindControls();
     }
     void FindControls()
     {
-        wxWindow* pPanel = CurrentPanel(m_pFrame);
+        wxWindow* pPanel = m_pFrame->GetPanel();
         m_pScaleMode = FindControl<wxChoice>(pPanel, "IDC_SCALE_MODE");
         m_pKey = FindControl<wxChoice>(pPanel, "IDC_KEY_SIGNATURE");
         m_pOctaves = FindControl<wxChoice>(pPanel, "IDC_SCALE_OCTAVES");
@@ -91,7 +91,7 @@ TEST_F(ScaleRaveroTest, DefaultsPlayOneChromaticOctaveFromMiddleCRepeated)
     std::vector<int> expected;
     for (int nKey = 40; nKey <= 52; nKey++)
         expected.push_back(nKey);
-    EXPECT_EQ(PlayedKeys(Midi()), expected);
+    EXPECT_EQ(PlayedKeys(), expected);
     EXPECT_TRUE(Midi().NoNoteSounding());
 }
 
@@ -122,7 +122,7 @@ TEST_P(ScaleRaveroPlayTest, PlaysTheScaleCentredInTheRange)
 
     StopAfterNotes stop(Midi(), c.firstKeys.size());
     Click(m_pPlay);
-    std::vector<int> keys = PlayedKeys(Midi());
+    std::vector<int> keys = PlayedKeys();
     ASSERT_GE(keys.size(), c.firstKeys.size());
     keys.resize(c.firstKeys.size());
     EXPECT_EQ(keys, c.firstKeys);
@@ -170,7 +170,7 @@ TEST_F(ScaleRaveroTest, NoWholeOctaveInTheRangeSaysUhOh)
                            "too small.\nUse Setup to fix.");
     EXPECT_EQ(box.caption, "Uh oh");
     EXPECT_EQ(box.style, wxOK | wxICON_ERROR);
-    EXPECT_TRUE(PlayedKeys(Midi()).empty());
+    EXPECT_TRUE(PlayedKeys().empty());
 }
 
 TEST_F(ScaleRaveroTest, EveryChoiceIsStoredAtOnceAndShownAfterAModeSwitch)
