@@ -282,8 +282,10 @@ TEST_F(ScaleIdentifyTest, TickingABoxDropsTheQuestion)
 
 TEST_F(ScaleIdentifyTest, ADirectionChangeIsStoredAndDropsTheQuestion)
 {
+    // Harmonic Minor, answered wrong; then Major on C.
+    ScriptedDraws draws({RuleDraw(3, 15), KeyDraw(5), RuleDraw(1, 15), KeyDraw(0)});
     PlayQuietly();
-    SelectListBox(m_pList, 0);
+    SelectListBox(m_pList, ListIndexOf("Chromatic"));
     ASSERT_TRUE(m_pPanel->IsQuestionPending());
     SelectRadioBox(m_pDirection, 1);
     EXPECT_EQ(Settings().m_nScaleDirection, DIR_DOWN);
@@ -292,7 +294,6 @@ TEST_F(ScaleIdentifyTest, ADirectionChangeIsStoredAndDropsTheQuestion)
     EXPECT_EQ(Status(), "");
 
     // The next question is built downwards: Major on C in C2..C6 comes down from C5.
-    ScriptedDraws draws({RuleDraw(1, 15), KeyDraw(0)});
     StopAfterNotes stop(Midi(), 2);
     Click(m_pPlay);
     EXPECT_TRUE(stop.Happened());
