@@ -1,5 +1,5 @@
 // How the modes look: every control inside its panel, also after the longest status texts;
-// a screenshot of each mode is kept in the test artefacts for a look by eye.
+// a picture of each mode is kept in the test artefacts for a look by eye.
 #include "app/app.h"
 #include "app/frame.h"
 #include "exercises/ravero_panel.h"
@@ -9,7 +9,8 @@
 #include <wx/button.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
-#include <wx/utils.h>
+
+#include <dlfcn.h>
 
 #include <string>
 #include <vector>
@@ -39,29 +40,39 @@ void ExpectInside(wxWindow* pPanel, wxWindow* pWindow)
     }
 }
 
-// What the X server shows of the frame once its panel has painted itself, from ImageMagick's
-// import: the toolkit's own screen copy can lag behind the screen.
+// The frame as GTK draws it into an image of its own, so that other windows on the shared
+// test display cannot cover it. Both libraries come with the toolkit.
 void Screenshot(WFrame* pFrame, const std::string& strFileName)
 {
-    bool bPainted = false;
-    wxWindow* pPanel = pFrame->GetPanel();
-    auto onPaint = [&bPainted](wxPaintEvent& event)
-    {
-        bPainted = true;
-        event.Skip();
-    };
-    pPanel->Bind(wxEVT_PAINT, onPaint);
-    pFrame->Raise(); // a window without the focus greys its labels
-    pPanel->Refresh();
-    EXPECT_TRUE(WaitUntil([&] { return bPainted; }));
-    pPanel->Unbind(wxEVT_PAINT, onPaint);
-    FlushEvents();
+    using CreateSurface = void* (*)(int, int, int);
+    using CreateContext = void* (*)(void*);
+    using DrawWidget = void (*)(void*, void*);
+    using WritePng = int (*)(void*, const char*);
+    using Destroy = void (*)(void*);
+    static const auto pfnCreateSurface =
+        reinterpret_cast<CreateSurface>(dlsym(RTLD_DEFAULT, "cairo_image_surface_create"));
+    static const auto pfnCreateContext =
+        reinterpret_cast<CreateContext>(dlsym(RTLD_DEFAULT, "cairo_create"));
+    static const auto pfnDrawWidget =
+        reinterpret_cast<DrawWidget>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
+    static const auto pfnWritePng =
+        reinterpret_cast<WritePng>(dlsym(RTLD_DEFAULT, "cairo_surface_write_to_png"));
+    static const auto pfnDestroyContext =
+        reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "cairo_destroy"));
+    static const auto pfnDestroySurface =
+        reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "cairo_surface_destroy"));
+    ASSERT_TRUE(pfnCreateSurface && pfnCreateContext && pfnDrawWidget && pfnWritePng &&
+                pfnDestroyContext && pfnDestroySurface);
 
-    const wxRect rect = pFrame->GetScreenRect();
-    const wxString command =
-        wxString::Format("/usr/bin/import -window root -crop %dx%d+%d+%d +repage '%s'", rect.width,
-                         rect.height, rect.x, rect.y, ArtefactPath(strFileName));
-    EXPECT_EQ(wxExecute(command, wxEXEC_SYNC), 0) << command;
+    FlushEvents();
+    const wxSize size = pFrame->GetSize();
+    const int CAIRO_FORMAT_RGB24 = 1;
+    void* pSurface = pfnCreateSurface(CAIRO_FORMAT_RGB24, size.x, size.y);
+    void* pContext = pfnCreateContext(pSurface);
+    pfnDrawWidget(pFrame->GetHandle(), pContext);
+    EXPECT_EQ(pfnWritePng(pSurface, ArtefactPath(strFileName).c_str()), 0) << strFileName;
+    pfnDestroyContext(pContext);
+    pfnDestroySurface(pSurface);
 }
 
 class LookTest : public RecognitionTest, public ::testing::WithParamInterface<unsigned>
