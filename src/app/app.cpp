@@ -14,7 +14,7 @@ namespace
 {
 
 // GTK would load an OpenGL driver at start only to pick a visual, and the program draws
-// nothing with OpenGL: a third of a second and 50 MB less to start (bench/run-startup). Set
+// nothing with OpenGL: about 200 ms of CPU time and 50 MB less to start (bench/run-startup). Set
 // before the toolkit starts, unless the user set it; taken back once it has, so that nothing
 // the program starts inherits it.
 bool g_bSetGdkGl = false;
