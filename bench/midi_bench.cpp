@@ -300,6 +300,13 @@ void MeasureSpacing(const Recorder& recorder, int nNotes)
         if (std::fabs(dSpacing - 800) > std::fabs(dWorst))
             dWorst = dSpacing - 800;
     }
+    // How much of it is the calling thread's own sleeping.
+    std::vector<double> callDeviations;
+    for (std::size_t i = 1; i < calls.size(); ++i)
+        callDeviations.push_back(Ms(calls[i] - calls[i - 1]) - 800);
+    const Stats c = Summarise(callDeviations);
+    std::printf("PlayNote call spacing minus 800 ms: median %+.2f ms, min %+.2f ms, max %+.2f ms\n",
+                c.dMedian, c.dMin, c.dMax);
     if (deviations.empty())
         return;
     const Stats s = Summarise(deviations);
