@@ -13,8 +13,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -502,15 +500,37 @@ std::string ArtefactPath(const std::string& strFileName)
 
 bool SaveScreenshot(wxWindow* pWindow, const std::string& strFileName)
 {
-    pWindow->Refresh();
-    pWindow->Update();
+    // GTK draws the window into an image of its own: the screen would also show whatever other
+    // tests on the shared display put over it. Cairo and GTK come with the toolkit.
+    using CreateSurface = void* (*)(int, int, int);
+    using CreateContext = void* (*)(void*);
+    using DrawWidget = void (*)(void*, void*);
+    using WritePng = int (*)(void*, const char*);
+    using Destroy = void (*)(void*);
+    static const auto pfnCreateSurface =
+        reinterpret_cast<CreateSurface>(dlsym(RTLD_DEFAULT, "cairo_image_surface_create"));
+    static const auto pfnCreateContext =
+        reinterpret_cast<CreateContext>(dlsym(RTLD_DEFAULT, "cairo_create"));
+    static const auto pfnDrawWidget =
+        reinterpret_cast<DrawWidget>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
+    static const auto pfnWritePng =
+        reinterpret_cast<WritePng>(dlsym(RTLD_DEFAULT, "cairo_surface_write_to_png"));
+    static const auto pfnDestroyContext =
+        reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "cairo_destroy"));
+    static const auto pfnDestroySurface =
+        reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "cairo_surface_destroy"));
+    if (!pfnCreateSurface || !pfnCreateContext || !pfnDrawWidget || !pfnWritePng ||
+        !pfnDestroyContext || !pfnDestroySurface)
+        return false;
+
     FlushEvents();
-    const wxRect rect = pWindow->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    return bitmap.SaveFile(ArtefactPath(strFileName), wxBITMAP_TYPE_PNG);
+    const wxSize size = pWindow->GetSize();
+    const int CAIRO_FORMAT_RGB24 = 1;
+    void* pSurface = pfnCreateSurface(CAIRO_FORMAT_RGB24, size.x, size.y);
+    void* pContext = pfnCreateContext(pSurface);
+    pfnDrawWidget(pWindow->GetHandle(), pContext);
+    const bool bSaved = pfnWritePng(pSurface, ArtefactPath(strFileName).c_str()) == 0;
+    pfnDestroyContext(pContext);
+    pfnDestroySurface(pSurface);
+    return bSaved;
 }

@@ -212,7 +212,8 @@ public:
 // The folder where tests keep their artefacts (screenshots): test-artefacts in the build
 // folder.
 std::string ArtefactPath(const std::string& strFileName);
-// Repaints pWindow and saves what the screen shows of it as a PNG in the artefact folder.
+// Saves a picture of pWindow as GTK draws it, as a PNG in the artefact folder; windows of other
+// tests on the display cannot cover it.
 bool SaveScreenshot(wxWindow* pWindow, const std::string& strFileName);
 
 // ---- Templates ----
