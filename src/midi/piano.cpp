@@ -96,12 +96,21 @@ bool PlayChord(const WNoteArray& notes, bool bHold)
 {
     wxASSERT(m_hMidiOut);
     SetProgram(PROGRAM_PIANO, false);
-    for (const WNote& note : notes)
-        SendMsg(NOTE_ON, MidiNoteOfKey(note.m_pNoteInfo->nPianoKey), m_nVelocity);
+    // An empty note has no key to sound; skip it rather than read through a null record.
+    const auto sendAll = [&notes](std::uint8_t nStatus, std::uint8_t nVelocity)
+    {
+        for (const WNote& note : notes)
+        {
+            if (note.m_pNoteInfo)
+                SendMsg(nStatus, MidiNoteOfKey(note.m_pNoteInfo->nPianoKey), nVelocity);
+            else
+                wxFAIL_MSG("m_pNoteInfo");
+        }
+    };
+    sendAll(NOTE_ON, m_nVelocity);
     wxMilliSleep(NOTE_SOUNDING_MS);
     if (!bHold)
-        for (const WNote& note : notes)
-            SendMsg(NOTE_OFF, MidiNoteOfKey(note.m_pNoteInfo->nPianoKey), 0);
+        sendAll(NOTE_OFF, 0);
     wxMilliSleep(NOTE_SILENCE_MS);
     return true;
 }

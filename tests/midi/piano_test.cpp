@@ -194,6 +194,17 @@ TEST_F(MidiOutput, EmptyChordSendsNothingButStillWaits)
     EXPECT_LT(dMs, 800 + SLACK_MS);
 }
 
+TEST_F(MidiOutput, EmptyNoteInAChordIsReportedAndSkipped)
+{
+    WNoteArray notes;
+    notes.Add(std::int8_t(40));
+    notes.Add(WNote());
+    AssertCatcher asserts;
+    PlayChord(notes, false);
+    EXPECT_EQ(midi.Messages(), (Msgs{Msg(0x90, 60, 64), Msg(0x80, 60, 0)}));
+    EXPECT_EQ(asserts.Messages(), (std::vector<std::string>{"m_pNoteInfo", "m_pNoteInfo"}));
+}
+
 TEST_F(MidiOutput, TuningNoteSwitchesToTheOboeAndReturnsAtOnce)
 {
     const double dMs = Timed([] { EXPECT_TRUE(PlayTuningNote(49)); });
