@@ -251,9 +251,23 @@ TEST_F(PlayingDialogTest, AnEmptyArrayClosesAtOnce)
     EXPECT_TRUE(Midi().Messages().empty()) << Midi().Describe();
 }
 
-TEST_F(PlayingDialogTest, RepeatsWithoutAPauseWhenTheDelayIsZero)
+struct PauseCase
 {
-    Settings().m_nAutoRepeatDelay = 0;
+    const char* pszName;
+    int nDelay;
+    double dMinGapMs; // from the end of a pass to the start of the next
+    double dMaxGapMs;
+};
+
+class PlayingDialogPauseTest : public PlayingDialogTest,
+                               public ::testing::WithParamInterface<PauseCase>
+{
+};
+
+TEST_P(PlayingDialogPauseTest, PausesForTheDelayBetweenPasses)
+{
+    const PauseCase& c = GetParam();
+    Settings().m_nAutoRepeatDelay = static_cast<std::uint8_t>(c.nDelay);
     WNoteArray notes = Notes({40, 42});
     WAutoRepeatDlg dlg("Playing", &notes, true, false, nullptr);
     EXPECT_EQ(Run(dlg,
@@ -269,31 +283,17 @@ TEST_F(PlayingDialogTest, RepeatsWithoutAPauseWhenTheDelayIsZero)
     const int nSecondPass = IndexOfNoteOn(events, 40, 1);
     ASSERT_GE(nEndOfPass, 0);
     ASSERT_GT(nSecondPass, nEndOfPass) << Midi().Describe();
-    // Only the last note's 100 ms of silence lie between the passes.
-    EXPECT_LT(Ms(events[nSecondPass].time - events[nEndOfPass].time), 450);
+    const double dGap = Ms(events[nSecondPass].time - events[nEndOfPass].time);
+    EXPECT_GE(dGap, c.dMinGapMs);
+    EXPECT_LT(dGap, c.dMaxGapMs);
     EXPECT_TRUE(Midi().NoNoteSounding());
 }
 
-TEST_F(PlayingDialogTest, PausesForTheDelayBetweenPasses)
-{
-    Settings().m_nAutoRepeatDelay = 1;
-    WNoteArray notes = Notes({40});
-    WAutoRepeatDlg dlg("Playing", &notes, true, false, nullptr);
-    EXPECT_EQ(Run(dlg,
-                  [](WAutoRepeatDlg* pDlg)
-                  {
-                      ASSERT_TRUE(WaitForNoteOns(2));
-                      Click(pDlg, wxID_OK);
-                  }),
-              wxID_OK);
-
-    const std::vector<WMidiEvent> events = Midi().Events();
-    const int nSecond = IndexOfNoteOn(events, 40, 1);
-    ASSERT_GT(nSecond, 0);
-    const double dGap = Ms(events[nSecond].time - events[IndexOfNoteOff(events, 40)].time);
-    EXPECT_GE(dGap, 1099); // 100 ms of silence, then the one-second pause
-    EXPECT_LT(dGap, 2500);
-}
+// The last note's 100 ms of silence, then the pause.
+INSTANTIATE_TEST_SUITE_P(, PlayingDialogPauseTest,
+                         ::testing::Values(PauseCase{"NoDelay", 0, 99, 450},
+                                           PauseCase{"OneSecond", 1, 1099, 2500}),
+                         [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST_F(PlayingDialogTest, ADelayChangedDuringAPauseCountsFromTheNextPauseAndStaysStored)
 {
