@@ -10,8 +10,6 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include <dlfcn.h>
-
 #include <string>
 #include <vector>
 
@@ -40,39 +38,10 @@ void ExpectInside(wxWindow* pPanel, wxWindow* pWindow)
     }
 }
 
-// The frame as GTK draws it into an image of its own, so that other windows on the shared
-// test display cannot cover it. Both libraries come with the toolkit.
+// The frame as GTK draws it, which other windows on the shared test display cannot cover.
 void Screenshot(WFrame* pFrame, const std::string& strFileName)
 {
-    using CreateSurface = void* (*)(int, int, int);
-    using CreateContext = void* (*)(void*);
-    using DrawWidget = void (*)(void*, void*);
-    using WritePng = int (*)(void*, const char*);
-    using Destroy = void (*)(void*);
-    static const auto pfnCreateSurface =
-        reinterpret_cast<CreateSurface>(dlsym(RTLD_DEFAULT, "cairo_image_surface_create"));
-    static const auto pfnCreateContext =
-        reinterpret_cast<CreateContext>(dlsym(RTLD_DEFAULT, "cairo_create"));
-    static const auto pfnDrawWidget =
-        reinterpret_cast<DrawWidget>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
-    static const auto pfnWritePng =
-        reinterpret_cast<WritePng>(dlsym(RTLD_DEFAULT, "cairo_surface_write_to_png"));
-    static const auto pfnDestroyContext =
-        reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "cairo_destroy"));
-    static const auto pfnDestroySurface =
-        reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "cairo_surface_destroy"));
-    ASSERT_TRUE(pfnCreateSurface && pfnCreateContext && pfnDrawWidget && pfnWritePng &&
-                pfnDestroyContext && pfnDestroySurface);
-
-    FlushEvents();
-    const wxSize size = pFrame->GetSize();
-    const int CAIRO_FORMAT_RGB24 = 1;
-    void* pSurface = pfnCreateSurface(CAIRO_FORMAT_RGB24, size.x, size.y);
-    void* pContext = pfnCreateContext(pSurface);
-    pfnDrawWidget(pFrame->GetHandle(), pContext);
-    EXPECT_EQ(pfnWritePng(pSurface, ArtefactPath(strFileName).c_str()), 0) << strFileName;
-    pfnDestroyContext(pContext);
-    pfnDestroySurface(pSurface);
+    EXPECT_TRUE(SaveScreenshot(pFrame, strFileName)) << strFileName;
 }
 
 class LookTest : public RecognitionTest, public ::testing::WithParamInterface<unsigned>
