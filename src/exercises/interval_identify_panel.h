@@ -2,6 +2,7 @@
 // or together, and the user names the interval.
 #pragma once
 
+#include "exercises/panel_helpers.h"
 #include "exercises/ravero_panel.h"
 #include "model/note_array.h"
 
@@ -19,14 +20,7 @@ class wxStaticText;
 class WIntervalIdentifyPanel : public WRaveroPanel
 {
 public:
-    // Question states; answered right and given up fall back to idle at once.
-    enum
-    {
-        STATE_IDLE = 0,
-        STATE_ASKED = 1,
-        STATE_RIGHT = 2,
-        STATE_GIVEN_UP = 3
-    };
+    using enum QuestionState;
 
     WIntervalIdentifyPanel();
     ~WIntervalIdentifyPanel() override;

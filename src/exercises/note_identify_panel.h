@@ -1,6 +1,7 @@
 // Note Recognition: a random note of the candidate pool plays, the user names it.
 #pragma once
 
+#include "exercises/panel_helpers.h"
 #include "exercises/ravero_panel.h"
 #include "model/note_array.h"
 
@@ -12,14 +13,7 @@ class wxStaticText;
 class WNoteIdentifyPanel : public WRaveroPanel
 {
 public:
-    // Question states; answered right and given up fall back to idle at once.
-    enum
-    {
-        STATE_IDLE = 0,
-        STATE_ASKED = 1,
-        STATE_RIGHT = 2,
-        STATE_GIVEN_UP = 3
-    };
+    using enum QuestionState;
 
     WNoteIdentifyPanel();
     ~WNoteIdentifyPanel() override;

@@ -5,6 +5,16 @@
 class wxChoice;
 class wxWindow;
 
+// Question states of the recognition panels; answered right and given up fall back to idle
+// at once.
+enum QuestionState
+{
+    STATE_IDLE = 0,
+    STATE_ASKED = 1,
+    STATE_RIGHT = 2,
+    STATE_GIVEN_UP = 3
+};
+
 // One octave, upwards, of the scale selected in pScaleMode on the key selected in
 // pKeySignature, rooted between F#3 and F4 whatever the instrument's range, played in the
 // playing dialog centred on pParent. Returns when the dialog has closed.
