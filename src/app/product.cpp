@@ -18,7 +18,8 @@ constexpr std::array<char, N + M - 1> Join(const std::array<char, N>& head,
     return joined;
 }
 
-constexpr auto s_host = std::to_array("www.calvenor.example");
+// The build sets the host (PHRASELLO_MAKER_HOST) and names the desktop files after it.
+constexpr auto s_host = std::to_array(PHRASELLO_MAKER_HOST);
 constexpr auto s_homeUrl = Join(std::to_array("http://"), s_host);
 constexpr auto s_productUrl = Join(s_homeUrl, std::to_array("/products/phrasello"));
 constexpr auto s_manualUrl = Join(s_productUrl, std::to_array("/help.html"));
