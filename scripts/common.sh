@@ -4,7 +4,8 @@
 BUILD_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libfluidsynth-dev libasound2-dev
                 timgm6mb-soundfont)
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
-               pulseaudio pulseaudio-utils imagemagick xdotool)
+               pulseaudio pulseaudio-utils imagemagick xdotool
+               desktop-file-utils appstream man-db groff-base)
 # Only for scripts/render-icons: the images it makes are committed.
 ICON_PACKAGES=(librsvg2-bin)
 
