@@ -9,7 +9,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
 # Only for scripts/render-icons: the images it makes are committed.
 ICON_PACKAGES=(librsvg2-bin)
 
-# Installs the named Debian packages that are missing; quiet and quick when none is.
+# Installs the named Debian packages that are missing; quiet and quick when none is. As a user,
+# through sudo; without sudo, or when the installation fails, it names the missing packages and
+# the command that installs them as root, and fails.
 ensure_packages()
 {
     local missing=() pkg
@@ -20,11 +22,36 @@ ensure_packages()
     [ ${#missing[@]} -eq 0 ] && return 0
 
     local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            missing_packages_help "${missing[@]}"
+            return 1
+        fi
+        sudo=(sudo)
+    fi
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}"
+    # dpkg reports every package it unpacks and sets up on stdout; that goes to a log, shown
+    # only on failure. Errors go to stderr and stay visible. Another installation holding the
+    # lock (a colleague's, or unattended upgrades) is waited for.
+    local log
+    log=$(mktemp)
+    if ! "${sudo[@]}" apt-get -qq -o DPkg::Lock::Timeout=600 update >"$log" ||
+        ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes \
+            apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends \
+            "${missing[@]}" >>"$log"; then
+        cat "$log" >&2
+        rm -f "$log"
+        missing_packages_help "${missing[@]}"
+        return 1
+    fi
+    rm -f "$log"
+}
+
+missing_packages_help()
+{
+    echo "Missing Debian packages: $*" >&2
+    echo "Install them as root with:" >&2
+    echo "    apt-get update && apt-get install --no-install-recommends $*" >&2
 }
 
 # build_tree DIR [CMAKE_ARGS...]: configure (first time or on new args) and build.
