@@ -78,7 +78,11 @@ WBrowserLauncher& BrowserLauncher()
 bool LaunchBrowser(const wxString& strUrl)
 {
     const WBrowserLauncher& launcher = BrowserLauncher();
-    return launcher ? launcher(strUrl) : wxLaunchDefaultBrowser(strUrl, 0);
+    if (launcher)
+        return launcher(strUrl);
+    // The toolkit would log a box of its own before the caller's.
+    const wxLogNull noToolkitBox;
+    return wxLaunchDefaultBrowser(strUrl, 0);
 }
 
 bool IsKeyOf(const wxAcceleratorEntry& accel, const wxKeyEvent& event)
