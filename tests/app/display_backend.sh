@@ -6,6 +6,7 @@
 #
 # display_backend.sh PROBE
 set -euo pipefail
+source "$(dirname "$0")/../support/script_helpers.sh"
 
 probe=$1
 work=$(mktemp -d)
@@ -16,23 +17,6 @@ cleanup()
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-fail()
-{
-    echo "FAILED: $*" >&2
-    exit 1
-}
-
-# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds, false after SECONDS.
-wait_for()
-{
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.05
-    done
-}
 
 runtime=$work/run
 mkdir -p "$runtime" "$work/config"
