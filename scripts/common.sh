@@ -1,10 +1,11 @@
 # Shared by scripts/run and scripts/test: package installation and the CMake build.
 # Sourced, not run.
 
-BUILD_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libfluidsynth-dev libasound2-dev
-                timgm6mb-soundfont)
+BUILD_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libfluidsynth-dev
+                libasound2-dev timgm6mb-soundfont)
+# weston and xwayland: a headless Wayland compositor with an X server in it.
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
-               pulseaudio pulseaudio-utils imagemagick xdotool
+               pulseaudio pulseaudio-utils imagemagick xdotool weston xwayland
                desktop-file-utils appstream man-db groff-base)
 # Only for scripts/render-icons: the images it makes are committed.
 ICON_PACKAGES=(librsvg2-bin)

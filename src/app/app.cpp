@@ -5,6 +5,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/frame.h"
+#include "app/gdk_backend.h"
 #include "app/resources.h"
 #include "midi/piano.h"
 #include "model/note_array.h"
@@ -37,6 +38,7 @@ void RestoreGdkGl()
 WApp::WApp()
 {
     KeepGtkFromOpenGl();
+    PreferX11Backend();
 }
 
 WApp::~WApp() = default;

@@ -1,5 +1,8 @@
 #include "app/frame.h"
 
+#include <memory>
+
+#include <wx/accel.h>
 #include <wx/display.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -75,7 +78,37 @@ WBrowserLauncher& BrowserLauncher()
 bool LaunchBrowser(const wxString& strUrl)
 {
     const WBrowserLauncher& launcher = BrowserLauncher();
-    return launcher ? launcher(strUrl) : wxLaunchDefaultBrowser(strUrl, 0);
+    if (launcher)
+        return launcher(strUrl);
+    // The toolkit would log a box of its own before the caller's.
+    const wxLogNull noToolkitBox;
+    return wxLaunchDefaultBrowser(strUrl, 0);
+}
+
+bool IsKeyOf(const wxAcceleratorEntry& accel, const wxKeyEvent& event)
+{
+    int nModifiers = wxMOD_NONE;
+    if (accel.GetFlags() & wxACCEL_CTRL)
+        nModifiers |= wxMOD_CONTROL;
+    if (accel.GetFlags() & wxACCEL_ALT)
+        nModifiers |= wxMOD_ALT;
+    if (accel.GetFlags() & wxACCEL_SHIFT)
+        nModifiers |= wxMOD_SHIFT;
+    return event.GetModifiers() == nModifiers &&
+           wxToupper(event.GetKeyCode()) == wxToupper(accel.GetKeyCode());
+}
+
+// The item of the menu bar whose accelerator the key is; null when there is none.
+wxMenuItem* FindItemOfKey(const wxMenuBar& menuBar, const wxKeyEvent& event)
+{
+    for (std::size_t i = 0; i < menuBar.GetMenuCount(); ++i)
+        for (wxMenuItem* pItem : menuBar.GetMenu(i)->GetMenuItems())
+        {
+            const std::unique_ptr<wxAcceleratorEntry> pAccel(pItem->GetAccel());
+            if (pAccel && IsKeyOf(*pAccel, event))
+                return pItem;
+        }
+    return nullptr;
 }
 
 // True when rect shares at least one pixel with some display.
@@ -113,6 +146,7 @@ wxBEGIN_EVENT_TABLE(WFrame, wxFrame)
     EVT_MENU(ID_PRODUCT_WEBSITE, WFrame::OnWebLink)
     EVT_MENU(ID_HOME_PAGE, WFrame::OnWebLink)
     EVT_MOVE(WFrame::OnMove)
+    EVT_CHAR_HOOK(WFrame::OnCharHook)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -285,6 +319,18 @@ void WFrame::OnMove(wxMoveEvent&)
     WDataStore& store = wxGetApp().m_dataStore;
     store.m_nTopFramePosX = position.x;
     store.m_nTopFramePosY = position.y;
+}
+
+void WFrame::OnCharHook(wxKeyEvent& event)
+{
+    // GTK offers a key to the focused control before the menus' accelerators, and controls
+    // take some for themselves: a list Ctrl+N for its cursor, a text entry Ctrl+C to copy.
+    // The menus come first here, as the toolkit would send them: nothing for a radio item
+    // that already carries the mark.
+    if (wxMenuItem* pItem = FindItemOfKey(*GetMenuBar(), event))
+        ProcessCommand(pItem);
+    else
+        event.Skip();
 }
 
 // OnSetup, OnTuningNote and OnAbout live with their dialogs (config_dlg.cpp, tuning_dlg.cpp,

@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 
 class WRaveroPanel;
+class wxKeyEvent;
 class wxMoveEvent;
 
 // Menu command ids. Each mode has its own id; ids and mode indices (RaveroMode) run in
@@ -61,6 +62,7 @@ private:
     void OnAllNotesOff(wxCommandEvent& event);
     void OnWebLink(wxCommandEvent& event);
     void OnMove(wxMoveEvent& event);
+    void OnCharHook(wxKeyEvent& event);
 
     // The dialogs' handlers (Setup, Tuning Note, About).
     void OnSetup(wxCommandEvent& event);

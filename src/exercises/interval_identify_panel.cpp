@@ -6,7 +6,6 @@
 #include "model/scale_rules.h"
 
 #include <algorithm>
-#include <limits>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -38,31 +37,17 @@ constexpr int kStatusWidth = 160;
 constexpr int kMinIntervalSize = 2;
 constexpr int kMaxIntervalSize = 24;
 
-const char* const kNoPool = "No interval to play: no note of this scale lies in your range. "
-                            "Pick another scale or key, or widen the range in Setup.";
 const char* const kOneNote = "An interval needs two notes; your range holds one of this "
                              "scale. Pick another scale or key, or widen the range in Setup.";
 const char* const kOutOfReach = "Some notes of this scale in your range have no other within %d "
                                 "half steps. Raise the biggest interval to %d.";
-
-int KeyOf(const WNote& note)
-{
-    return note.m_pNoteInfo->nPianoKey;
-}
 
 // The smallest biggest interval with which every pool note reaches another one.
 int NeededReach(const WNoteArray& pool)
 {
     int nNeeded = 0;
     for (std::size_t i = 0; i < pool.size(); ++i)
-    {
-        int nGap = std::numeric_limits<int>::max();
-        if (i > 0)
-            nGap = KeyOf(pool[i]) - KeyOf(pool[i - 1]);
-        if (i + 1 < pool.size())
-            nGap = std::min(nGap, KeyOf(pool[i + 1]) - KeyOf(pool[i]));
-        nNeeded = std::max(nNeeded, nGap);
-    }
+        nNeeded = std::max(nNeeded, GapToNearestNote(pool, i));
     return nNeeded;
 }
 
@@ -144,7 +129,7 @@ bool WIntervalIdentifyPanel::DrawInterval()
     const int nNeeded = NeededReach(g_candidateNotes);
     wxString problem;
     if (g_candidateNotes.empty())
-        problem = kNoPool;
+        problem = NoRootInRangeText();
     else if (g_candidateNotes.size() == 1)
         problem = kOneNote;
     else if (nNeeded > nMaxJump)

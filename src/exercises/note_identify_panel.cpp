@@ -27,8 +27,6 @@ namespace
 // The panel's border: a long status text may use the room up to it.
 constexpr int kBorder = 15;
 
-const char* const kNoPool = "No note of this scale lies in your range. Pick another scale or "
-                            "key, or widen the range in Setup.";
 const char* const kOnlyLastNote = "Your range holds only the note you just heard. Pick another "
                                   "scale or key, or widen the range in Setup.";
 
@@ -105,7 +103,8 @@ bool WNoteIdentifyPanel::DrawNote()
                                g_candidateNotes[0].m_pNoteInfo == previous.m_pNoteInfo;
     if (g_candidateNotes.empty() || bOnlyPrevious)
     {
-        m_pStatus->SetLabel(g_candidateNotes.empty() ? kNoPool : kOnlyLastNote);
+        m_pStatus->SetLabel(g_candidateNotes.empty() ? NoRootInRangeText()
+                                                     : wxString(kOnlyLastNote));
         m_pStatus->Wrap(GetClientSize().x - m_pStatus->GetPosition().x - kBorder);
         return false;
     }

@@ -5,6 +5,9 @@
 #include "model/note_array.h"
 #include "model/scale_rules.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
 
@@ -66,4 +69,22 @@ bool IsSpinValueInRange(int nValue, int nMin, int nMax, const char* pszFormat)
         return true;
     wxMessageBox(wxString::Format(pszFormat, nMin, nMax), "D'oh!", wxOK | wxCENTRE);
     return false;
+}
+
+int GapToNearestNote(const WNoteArray& pool, std::size_t i)
+{
+    const int nKey = pool[i].m_pNoteInfo->nPianoKey;
+    int nGap = INT_MAX;
+    if (i > 0)
+        nGap = nKey - pool[i - 1].m_pNoteInfo->nPianoKey;
+    if (i + 1 < pool.size())
+        nGap = std::min(nGap, pool[i + 1].m_pNoteInfo->nPianoKey - nKey);
+    return nGap;
+}
+
+wxString NoRootInRangeText()
+{
+    return wxString::Format("Your range holds no %s, the key of the scale. Pick another key, or "
+                            "widen the range in Setup.",
+                            g_aszKeyNames[wxGetApp().m_dataStore.m_nKeySignature]);
 }

@@ -2,7 +2,11 @@
 // choices. UI thread only.
 #pragma once
 
+#include <cstddef>
+
+class WNoteArray;
 class wxChoice;
+class wxString;
 class wxWindow;
 
 // Question states of the recognition panels; answered right and given up fall back to idle
@@ -32,3 +36,11 @@ void FillScaleAndKeyChoices(wxChoice* pScaleMode, wxChoice* pKeySignature);
 // True when a spin control's nValue lies in nMin..nMax; otherwise tells the user the limits
 // with pszFormat (two %d, the limits) in a "D'oh!" box.
 bool IsSpinValueInRange(int nValue, int nMin, int nMax, const char* pszFormat);
+
+// Half steps from note i of an ascending pool to the nearest other note of it; INT_MAX when
+// the pool holds no other note.
+int GapToNearestNote(const WNoteArray& pool, std::size_t i);
+
+// Why the candidate pool is empty, and what to change: the range holds no key of the selected
+// key's root, on which every scale is built.
+wxString NoRootInRangeText();

@@ -1,7 +1,11 @@
 // Real keys through the X server: the menus' accelerators as GTK handles them.
 #include "support/window_test.h"
 
+#include <wx/dialog.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include <string>
 
 #include "app/app.h"
 #include "app/frame.h"
@@ -38,6 +42,84 @@ TEST_F(KeyboardTest, AcceleratorsChooseModesAndTheCurrentOneSendsNothing)
     EXPECT_NE(pFrame->GetPanel(), pPanel);
     EXPECT_EQ(Settings().m_nRaveroMode, 0);
     EXPECT_TRUE(pFrame->GetMenuBar()->IsChecked(ID_MODE_NOTE_RECOGNITION));
+}
+
+// A mode's accelerator pressed while a control of the panel has the keyboard focus.
+struct FocusedKeyCase
+{
+    const char* pszName;
+    unsigned nMode;         // the mode open first
+    const char* pszControl; // XRC name of the control with the focus
+    char chKey;             // with Ctrl
+    const char* pszTitle;   // the caption of the mode it opens
+};
+
+class FocusedKeyTest : public KeyboardTest, public ::testing::WithParamInterface<FocusedKeyCase>
+{
+protected:
+    // The frame in mode nMode, with the keyboard focus on the panel's control pszControl.
+    static WFrame* ShowWithFocusOn(unsigned nMode, const char* pszControl)
+    {
+        Settings().m_nRaveroMode = static_cast<std::uint8_t>(nMode);
+        WFrame* pFrame = ShowMainFrame();
+        // Keys go to the window under the pointer; a click could move the focus itself.
+        wxUIActionSimulator().MouseMove(pFrame->GetPanel()->GetScreenPosition() + wxPoint(3, 3));
+        wxWindow* pControl = FindWindowByXrcName(pFrame->GetPanel(), pszControl);
+        EXPECT_TRUE(pControl);
+        if (pControl)
+        {
+            pControl->SetFocus();
+            EXPECT_TRUE(WaitUntil([&] { return pControl->HasFocus(); }));
+        }
+        return pFrame;
+    }
+};
+
+TEST_P(FocusedKeyTest, TheModeAcceleratorWinsOverTheFocusedControl)
+{
+    const FocusedKeyCase& c = GetParam();
+    WFrame* pFrame = ShowWithFocusOn(c.nMode, c.pszControl);
+    PressKey(c.chKey, wxMOD_CONTROL);
+    EXPECT_TRUE(WaitUntil([&] { return pFrame->GetTitle() == c.pszTitle; }))
+        << "still " << pFrame->GetTitle();
+}
+
+// Lists take Emacs-style keys (Ctrl+N, Ctrl+P ...) for their cursor; text entries take Ctrl+C
+// to copy.
+const FocusedKeyCase kFocusedKeyCases[] = {
+    {"NoteFromTheIntervalList", 1, "IDC_INTERVAL", 'N', "Note Recognition"},
+    {"NoteRaveroFromTheIntervalList", 1, "IDC_INTERVAL", 'M', "Note Ravero"},
+    {"PhraselloFromTheScaleList", 2, "IDC_SCALE", 'R', "Phrasello"},
+    {"ScaleRecognitionFromALengthSpin", 3, "IDE_SEQUENCE_COUNT", 'C', "Scale Recognition"},
+    {"IntervalFromAJumpSpin", 3, "IDE_INTERVAL_SIZE", 'I', "Interval Recognition"},
+    {"ScaleRaveroFromAnIntervalSpin", 1, "IDE_INTERVAL_SIZE", 'S', "Scale Ravero"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, FocusedKeyTest, ::testing::ValuesIn(kFocusedKeyCases),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+
+TEST_F(FocusedKeyTest, TheCurrentModeSendsNothingAndTuningOpensFromAList)
+{
+    WFrame* pFrame = ShowWithFocusOn(1, "IDC_INTERVAL");
+    int nCommands = 0;
+    pFrame->Bind(wxEVT_MENU,
+                 [&](wxCommandEvent& event)
+                 {
+                     ++nCommands;
+                     event.Skip();
+                 });
+    WRaveroPanel* pPanel = pFrame->GetPanel();
+
+    {
+        WhenModal<wxDialog> tuning([](wxDialog* pDialog) { pDialog->EndModal(wxID_OK); });
+        PressKey('T', wxMOD_CONTROL);
+        EXPECT_TRUE(WaitUntil([&] { return tuning.Happened(); }));
+    }
+    PressKey('I', wxMOD_CONTROL); // the current mode: no command, the panel stays
+    PressKey('N', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitUntil([&] { return pFrame->GetTitle() == "Note Recognition"; }));
+    EXPECT_EQ(nCommands, 2);
+    EXPECT_NE(pFrame->GetPanel(), pPanel);
 }
 
 } // namespace

@@ -4,11 +4,14 @@
 // it chooses File > Exit.
 //
 // Environment: PHRASELLO_PROBE_REPORT, the file to write; PHRASELLO_PROBE_NO_SOUND=1 to make
-// opening the output fail; XDG_CONFIG_HOME, the settings folder.
+// opening the output fail; PHRASELLO_PROBE_DISPLAY=1 to report GDK's display; XDG_CONFIG_HOME,
+// the settings folder.
 #include <stdlib.h>
 
 #include <fstream>
 #include <string>
+
+#include <gdk/gdk.h>
 
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -69,6 +72,9 @@ public:
         // The program keeps GTK from OpenGL only while the toolkit starts.
         const char* pszGdkGl = getenv("GDK_GL");
         g_report << "GDK_GL " << (pszGdkGl ? pszGdkGl : "unset") << "\n";
+        // For display_backend.sh: GdkX11Display or GdkWaylandDisplay.
+        if (getenv("PHRASELLO_PROBE_DISPLAY"))
+            g_report << "display " << G_OBJECT_TYPE_NAME(gdk_display_get_default()) << "\n";
         for (wxWindow* pWindow : wxTopLevelWindows)
             g_report << "window \"" << pWindow->GetLabel().utf8_string() << "\" "
                      << (pWindow->IsShown() ? "shown" : "hidden") << "\n";

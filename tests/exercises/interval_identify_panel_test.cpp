@@ -279,9 +279,10 @@ TEST_P(IntervalIdentifySmallPoolTest, SaysWhatToChangeInsteadOfWaitingForAPairTh
 }
 
 const SmallPoolCase kSmallPoolCases[] = {
-    {"EmptyPool", "ScaleMode=1\nPianoKeyLow=41\nPianoKeyHigh=50\n",
-     "No interval to play: no note of this scale lies in your range. Pick another scale or key, "
-     "or widen the range in Setup."},
+    // C#4 to F4 hold three notes of F# major, but no F#.
+    {"NoRootInRange", "ScaleMode=1\nKeySignature=6\nPianoKeyLow=41\nPianoKeyHigh=45\n",
+     "Your range holds no F#, the key of the scale. Pick another key, or widen the range in "
+     "Setup."},
     {"OneNote", "PianoKeyLow=40\nPianoKeyHigh=40\n",
      "An interval needs two notes; your range holds one of this scale. Pick another scale or "
      "key, or widen the range in Setup."},

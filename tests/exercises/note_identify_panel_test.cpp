@@ -265,10 +265,10 @@ TEST_P(NoteIdentifySmallPoolTest, SaysWhatToChangeInsteadOfWaitingForANoteThatCa
 }
 
 const SmallPoolCase kSmallPoolCases[] = {
-    // No C between keys 41 and 50: C major has no pool there.
-    {"EmptyPool", "ScaleMode=1\nPianoKeyLow=41\nPianoKeyHigh=50\n", 0, nullptr,
-     "No note of this scale lies in your range. Pick another scale or key, or widen the range "
-     "in Setup."},
+    // No C between keys 41 and 50: C major has no pool there, though D4 to B4 lie in it.
+    {"NoRootInRange", "ScaleMode=1\nPianoKeyLow=41\nPianoKeyHigh=50\n", 0, nullptr,
+     "Your range holds no C, the key of the scale. Pick another key, or widen the range in "
+     "Setup."},
     {"OnlyTheLastNote", "PianoKeyLow=40\nPianoKeyHigh=40\n", 40, nullptr,
      "Your range holds only the note you just heard. Pick another scale or key, or widen the "
      "range in Setup."},

@@ -15,6 +15,8 @@
 #include <wx/choice.h>
 #include <wx/spinctrl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@ const unsigned MODE_PHRASELLO = 3;
 const unsigned MODE_NOTE_RAVERO = 5;
 const long ERROR_BOX = wxOK | wxICON_ERROR | wxCENTRE;
 const char* const NOTHING_YET = "No notes in your sequence yet, dude!";
+const char* const NO_C_IN_RANGE =
+    "Your range holds no C, the key of the scale. Pick another key, or widen the range in Setup.";
 const char* const POOL_TOO_SMALL = "Dude, you have the pitch range set so small that is never "
                                    "going to work.\n\nTry going into Setup and making the range a "
                                    "little bigger.";
@@ -195,32 +199,27 @@ TEST_P(PhraselloBothModesTest, AScaleOrKeyChangeDrawsANewSequenceSilently)
     }
 }
 
-TEST_P(PhraselloBothModesTest, APoolTooSmallIsToldAndKeepsTheSequence)
+TEST_P(PhraselloBothModesTest, APoolThatCannotGiveIsToldAndKeepsTheSequence)
 {
     Settings().m_nSequenceCount = 2;
     Settings().m_bAutoRepeat = true;
-    SetPool(40, 40, 0, 0); // one note
+    // C major between C#4 and A#4 holds D4 to A4, but no C.
+    SetPool(41, 50, 1, 0);
     Open(GetParam());
 
     ShownMessageBox box = ClickForMessage(m_pNew);
-    EXPECT_EQ(box.message, POOL_TOO_SMALL);
+    EXPECT_EQ(box.message, NO_C_IN_RANGE);
     EXPECT_EQ(box.caption, "What are you thinking?");
     EXPECT_EQ(box.style, ERROR_BOX);
     EXPECT_EQ(ShowMe().message, NOTHING_YET) << "nothing was drawn";
 
-    // Two notes are enough.
-    SetPool(40, 41, 0, 0);
-    ClickForDialog(m_pNew);
-    const std::string drawn = ShowMe().message;
-    EXPECT_NE(drawn, NOTHING_YET);
-
-    // C major between F4 and E5 holds no C: the key change finds the pool empty.
+    // D major there has its D: the key change to C finds the pool empty.
     SetPool(41, 50, 1, 2);
     ClickForDialog(m_pNew);
     const std::string inD = ShowMe().message;
     wxTEST_DIALOG(SelectChoice(m_pKey, 0), ExpectMessageBox(&box));
     EXPECT_EQ(box.caption, "What are you thinking?");
-    EXPECT_EQ(box.message, POOL_TOO_SMALL);
+    EXPECT_EQ(box.message, NO_C_IN_RANGE);
     EXPECT_EQ(ShowMe().message, inD) << "the sequence stays as it was";
     EXPECT_EQ(Settings().m_nKeySignature, 0) << "the key is stored all the same";
     wxTEST_DIALOG(SelectChoice(m_pScaleMode, 5), ExpectMessageBox(&box));
@@ -268,14 +267,14 @@ TEST_P(PhraselloBothModesTest, NewInTheDialogDrawsAndPlaysANewSequence)
     }
 }
 
-TEST_P(PhraselloBothModesTest, NewInTheDialogOnAPoolGrownTooSmallEndsTheLoop)
+TEST_P(PhraselloBothModesTest, NewInTheDialogOnAPoolGrownEmptyEndsTheLoop)
 {
     Settings().m_nSequenceCount = 3;
     Open(GetParam());
     ClickForDialog(m_pNew);
     const std::string before = ShowMe().message;
 
-    SetPool(40, 40, 0, 0);
+    SetPool(41, 50, 1, 0); // no C, so no pool
     ShownPlayingDialog shown;
     ShownMessageBox box;
     wxTEST_DIALOG(Click(m_pSame), ExpectPlayingDialog(&shown, WAutoRepeatDlg::ID_NEW),
@@ -403,17 +402,133 @@ TEST_F(PhraselloTest, SpinValuesOutOfRangeAreRefused)
     EXPECT_EQ(m_pNew->GetLabel(), "&New Sequence of 5 Notes");
 }
 
-TEST_F(PhraselloTest, ANoteWithNoNeighbourWithinTheJumpIsTooSmallAPool)
+// A pool from which New draws a sequence, or the reason it cannot.
+struct PoolCase
 {
-    // Blues on C from C2: nothing lies within two half steps above C2 (the next note is
-    // E flat) and nothing below it.
-    SetPool(16, 64, 5, 0);
+    const char* pszName;
+    unsigned nMode;
+    int nLow, nHigh;
+    unsigned nScale;
+    int nKey;
+    int nJump;
+    int nCount;
+    std::int32_t nFirstDraw; // the first raw draw, which picks the first note
+    int nFirstKey;           // the note it picks; 0 when New is refused
+    bool bEveryNoteUsable;   // every pool note has another within the jump
+    const char* pszRefusal;  // what New says instead
+};
+
+class PhraselloPoolTest : public PhraselloTest, public ::testing::WithParamInterface<PoolCase>
+{
+protected:
+    static std::vector<int> KeysOfNames(const std::string& names)
+    {
+        std::vector<int> keys;
+        for (const wxString& name : wxSplit(names, ' '))
+            for (int nKey = 1; nKey <= 88; ++nKey)
+                if (name == NoteNameOfKey(static_cast<std::int8_t>(nKey)))
+                    keys.push_back(nKey);
+        return keys;
+    }
+};
+
+TEST_P(PhraselloPoolTest, NewDrawsWheneverTheWalkCanGoOnAndSaysWhatToChangeOtherwise)
+{
+    const PoolCase& c = GetParam();
+    SetPool(c.nLow, c.nHigh, c.nScale, c.nKey);
+    Settings().m_nRandomIntervalSize = static_cast<std::int8_t>(c.nJump);
+    Settings().m_nSequenceCount = static_cast<std::uint8_t>(c.nCount);
+    Settings().m_bAutoRepeat = true;
+    Open(c.nMode);
+    AssertCatcher catcher;
+
+    if (c.pszRefusal)
+    {
+        const ShownMessageBox box = ClickForMessage(m_pNew);
+        EXPECT_EQ(box.message, c.pszRefusal);
+        EXPECT_EQ(box.caption, "What are you thinking?");
+        EXPECT_EQ(ShowMe().message, NOTHING_YET);
+        return;
+    }
+
+    std::string drawn;
+    int nDraws = 0;
+    {
+        ScriptedDraws draws({c.nFirstDraw});
+        ClickForDialog(m_pNew);
+        nDraws = draws.Count();
+        drawn = ShowMe().message;
+    }
+    const std::vector<int> keys = KeysOfNames(drawn);
+    const std::size_t nCount = c.nMode == MODE_NOTE_RAVERO ? 1 : c.nCount;
+    ASSERT_EQ(keys.size(), nCount) << drawn;
+    EXPECT_EQ(keys[0], c.nFirstKey) << drawn;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+    {
+        const bool bInPool =
+            std::any_of(g_candidateNotes.begin(), g_candidateNotes.end(),
+                        [&](const WNote& note) { return note.m_pNoteInfo->nPianoKey == keys[i]; });
+        EXPECT_TRUE(bInPool) << drawn;
+        if (i > 0)
+        {
+            const int nStep = std::abs(keys[i] - keys[i - 1]);
+            EXPECT_TRUE(nStep >= 1 && nStep <= c.nJump) << drawn;
+        }
+    }
+    if (c.bEveryNoteUsable)
+    {
+        // Exactly the draw of the whole pool, from the same raw draws.
+        ScriptedDraws draws({c.nFirstDraw});
+        WNoteArray expected;
+        g_candidateNotes.RandomSequence(expected, static_cast<std::uint32_t>(nCount),
+                                        static_cast<std::int8_t>(c.nJump));
+        std::vector<int> expectedKeys;
+        for (const WNote& note : expected)
+            expectedKeys.push_back(note.m_pNoteInfo->nPianoKey);
+        EXPECT_EQ(keys, expectedKeys);
+        EXPECT_EQ(nDraws, draws.Count()) << "the same calls of the generator";
+    }
+    EXPECT_EQ(catcher.Count(), 0u) << "the walk never runs dry";
+}
+
+// C2..C6 is the default range. The largest first draw picks the highest usable note, the
+// smallest the lowest.
+const PoolCase kPoolCases[] = {
+    // C6 has no note within 2 half steps (A5 is 3 below): the walk starts from A5 at most.
+    {"PentatonicOnTheDefaultRange", MODE_PHRASELLO, 16, 64, 8, 0, 2, 5, 32767, 61, false, nullptr},
+    // Nor has C2 (E flat 2 is 3 above).
+    {"BluesOnTheDefaultRange", MODE_PHRASELLO, 16, 64, 5, 0, 2, 5, 0, 19, false, nullptr},
+    {"ChromaticOnTheDefaultRange", MODE_PHRASELLO, 16, 64, 0, 0, 2, 20, 32767, 64, true, nullptr},
+    {"GMajorWideJump", MODE_PHRASELLO, 16, 64, 1, 7, 24, 20, 0, 16, true, nullptr},
+    {"TwoNotesJustInReach", MODE_PHRASELLO, 49, 52, 8, 0, 3, 4, 0, 49, true, nullptr},
+    // One note needs no neighbour: C6 can be it.
+    {"OneNoteOfPhrasello", MODE_PHRASELLO, 16, 64, 8, 0, 2, 1, 32767, 64, true, nullptr},
+    {"OneNoteOfNoteRavero", MODE_NOTE_RAVERO, 16, 64, 8, 0, 2, 5, 32767, 64, true, nullptr},
+    {"NoteRaveroOnAOneNotePool", MODE_NOTE_RAVERO, 40, 40, 0, 0, 2, 5, 0, 40, true, nullptr},
+    {"PhraselloOnAOneNotePool", MODE_PHRASELLO, 40, 40, 0, 0, 2, 2, 0, 0, false, POOL_TOO_SMALL},
+    // A4 and C5 lie 3 half steps apart: the jump is to blame, not the range.
+    {"NoTwoNotesWithinTheJump", MODE_PHRASELLO, 49, 52, 8, 0, 2, 3, 0, 0, false,
+     "No two notes of this scale in your range lie within 2 half steps. Raise the biggest note "
+     "jump to 3."},
+    {"NoRootInRange", MODE_NOTE_RAVERO, 41, 50, 1, 0, 2, 1, 0, 0, false, NO_C_IN_RANGE},
+};
+
+INSTANTIATE_TEST_SUITE_P(, PhraselloPoolTest, ::testing::ValuesIn(kPoolCases),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+
+TEST_F(PhraselloTest, NoScaleOrKeyOnTheDefaultRangeIsRefusedAtTheSmallestJump)
+{
     Settings().m_nRandomIntervalSize = 2;
     Open(MODE_PHRASELLO);
     AssertCatcher catcher;
-    EXPECT_EQ(ClickForMessage(m_pNew).caption, "What are you thinking?");
-    SetSpinCtrl(m_pJump, 3);
-    ClickForDialog(m_pNew);
-    EXPECT_EQ(catcher.Count(), 0u) << "the draw never runs dry";
+    // A refusal would be a message box, which fails the test.
+    for (unsigned nScale = 0; nScale < g_ctScaleRules; ++nScale)
+        for (unsigned nKey = 0; nKey < g_ctKeySignatures; ++nKey)
+        {
+            SelectChoice(m_pScaleMode, static_cast<int>(nScale));
+            SelectChoice(m_pKey, static_cast<int>(nKey));
+        }
+    EXPECT_EQ(catcher.Count(), 0u);
+    EXPECT_EQ(wxSplit(ShowMe().message, ' ').size(), 5u);
 }
 } // namespace
