@@ -12,6 +12,9 @@
 // destroyed. The user's file is $XDG_CONFIG_HOME/Phrasello.conf (else
 // ~/.config/Phrasello.conf); /etc/Phrasello.conf fills in values the user's file lacks and is
 // never written. A missing or bad value quietly takes its default.
+//
+// A file that exists but cannot be read (no permission, an I/O error, over 1 MiB, not a plain
+// file) is left out of the load with one line on stderr; the user's is then never written.
 class WDataStore : public wxFileConfig
 {
 public:
@@ -19,8 +22,10 @@ public:
     ~WDataStore() override;
 
     void Load();
-    // Replaces the user's file as a whole or, on any failure, leaves it as it was. A failed
-    // save is not reported: the settings stay in memory and the program goes on.
+    // Replaces the user's file as a whole or, on any failure, leaves it as it was; through a
+    // symbolic link, the file it leads to is replaced and the link kept. A file the user may
+    // not write is not replaced, with one line on stderr. Other failures are not reported:
+    // the settings stay in memory and the program goes on.
     void Save();
     using wxFileConfig::Save; // keeps the toolkit's stream overload visible
 
@@ -49,5 +54,10 @@ protected:
     WDataStore(const wxString& strUserFile, const wxString& strGlobalFile);
 
 private:
+    struct WFiles;
+    explicit WDataStore(const WFiles& files);
+
     wxString m_strUserFile;
+    // It could not be read: what it holds is unknown, so it is never replaced.
+    bool m_bKeepUserFile;
 };

@@ -1,18 +1,24 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -91,8 +97,16 @@ protected:
         EXPECT_EQ(m_asserts.Count(), 0u);
         for (const auto& c : m_asserts.All())
             ADD_FAILURE() << c.file << " " << c.function << " " << c.condition << " " << c.message;
-        fs::permissions(m_dir, fs::perms::owner_all);
+        OpenUp(m_dir);
         fs::remove_all(m_dir);
+    }
+    // Tests close folders; without root, removing them needs them open again.
+    static void OpenUp(const fs::path& dir)
+    {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (fs::is_directory(entry.symlink_status()))
+                OpenUp(entry.path());
     }
     std::vector<std::string> FolderEntries() const
     {
@@ -106,6 +120,102 @@ protected:
     AssertCatcher m_asserts;
     fs::path m_dir, m_user, m_global;
 };
+
+// Root passes every permission check, so where permissions matter the test runs as nobody,
+// who is given those of the paths named that exist. Without root the test's own user serves
+// as it is.
+class AsUnprivileged
+{
+public:
+    static constexpr uid_t NOBODY = 65534;
+
+    explicit AsUnprivileged(std::initializer_list<fs::path> owned = {})
+    {
+        if (geteuid() != 0)
+            return;
+        for (const fs::path& path : owned)
+        {
+            if (fs::exists(fs::symlink_status(path)))
+            {
+                EXPECT_EQ(lchown(path.c_str(), NOBODY, NOBODY), 0) << path;
+            }
+        }
+        m_bDropped = seteuid(NOBODY) == 0;
+        m_bOk = m_bDropped;
+    }
+    ~AsUnprivileged()
+    {
+        if (m_bDropped)
+        {
+            EXPECT_EQ(seteuid(0), 0);
+        }
+    }
+    AsUnprivileged(const AsUnprivileged&) = delete;
+    AsUnprivileged& operator=(const AsUnprivileged&) = delete;
+    bool Ok() const { return m_bOk; }
+
+private:
+    bool m_bDropped = false;
+    bool m_bOk = true;
+};
+
+// The lines written to stderr while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture() : m_pFile(std::tmpfile())
+    {
+        std::fflush(stderr);
+        m_fdSaved = dup(STDERR_FILENO);
+        dup2(fileno(m_pFile), STDERR_FILENO);
+    }
+    ~StderrCapture()
+    {
+        std::fflush(stderr);
+        dup2(m_fdSaved, STDERR_FILENO);
+        close(m_fdSaved);
+        std::fclose(m_pFile);
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    std::vector<std::string> Lines() const
+    {
+        std::fflush(stderr);
+        std::rewind(m_pFile);
+        std::vector<std::string> lines;
+        char line[4096];
+        while (std::fgets(line, sizeof line, m_pFile))
+            lines.emplace_back(line, strcspn(line, "\n"));
+        std::fseek(m_pFile, 0, SEEK_END);
+        return lines;
+    }
+
+private:
+    std::FILE* m_pFile;
+    int m_fdSaved;
+};
+
+// What is at the path, told apart well enough to see whether anything changed it: a link's
+// target, a folder's entries with their contents, a file's bytes.
+std::string Snapshot(const fs::path& path)
+{
+    const auto status = fs::symlink_status(path);
+    if (fs::is_symlink(status))
+        return "link to " + fs::read_symlink(path).string();
+    if (fs::is_directory(status))
+    {
+        std::string text = "folder:";
+        for (const auto& entry : fs::directory_iterator(path))
+            text += " " + entry.path().filename().string() + "=" + Snapshot(entry.path());
+        return text;
+    }
+    if (!fs::is_regular_file(status))
+        return "special file";
+    struct stat st;
+    stat(path.c_str(), &st);
+    return "mode " + std::to_string(st.st_mode & 07777) + ": " + ReadFile(path).value_or("?");
+}
 
 struct LoadCase
 {
@@ -411,18 +521,13 @@ const FailingSave FAILING_SAVES[] = {
     {"ReadOnlyFolder",
      [](const fs::path& dir) -> std::function<void()>
      {
+         // Only the folder stops the save: anyone may write the file itself.
+         chmod((dir / "Phrasello.conf").c_str(), 0666);
          chmod(dir.c_str(), 0555);
-         // Root writes anywhere: save as nobody instead.
-         const bool root = geteuid() == 0;
-         if (root && seteuid(65534) != 0)
+         auto unprivileged = std::make_shared<AsUnprivileged>();
+         if (!unprivileged->Ok())
              return {};
-         return [root]
-         {
-             if (root)
-             {
-                 EXPECT_EQ(seteuid(0), 0);
-             }
-         };
+         return [unprivileged]() mutable { unprivileged.reset(); };
      }},
 };
 
@@ -460,19 +565,6 @@ TEST_P(FailingSaveTable, LeavesTheOldFileByteForByte)
 INSTANTIATE_TEST_SUITE_P(Cases, FailingSaveTable, ::testing::ValuesIn(FAILING_SAVES),
                          [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(DataStoreTest, UserFileThatIsAFolderLoadsDefaultsAndStays)
-{
-    fs::create_directory(m_user);
-    WriteFile(m_user / "inside", "x");
-    {
-        PathStore store(m_user, m_global);
-        EXPECT_EQ(FieldsOf(store), DEFAULTS);
-    }
-    EXPECT_TRUE(fs::is_directory(m_user));
-    EXPECT_EQ(ReadFile(m_user / "inside"), "x");
-    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Phrasello.conf"});
-}
-
 TEST_F(DataStoreTest, SaveKeepsTheFilePermissions)
 {
     WriteFile(m_user, "SequenceCount=9\n");
@@ -483,6 +575,278 @@ TEST_F(DataStoreTest, SaveKeepsTheFilePermissions)
     struct stat st;
     ASSERT_EQ(stat(m_user.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Each makes the user's file at the path one that exists but cannot be read.
+struct UnreadableFile
+{
+    const char* what;
+    const char* cause; // as the line on stderr gives it
+    bool unprivileged; // root would read it
+    std::function<void(const fs::path& file)> make;
+};
+
+std::string MiB(const std::string& settings, std::size_t extra)
+{
+    // A settings line, then a comment up to the size.
+    std::string text = settings + "#";
+    text.resize((1 << 20) + extra - 1, 'x');
+    return text + "\n";
+}
+
+const UnreadableFile UNREADABLE_FILES[] = {
+    {"NoPermission", "(Permission denied)", true,
+     [](const fs::path& file)
+     {
+         WriteFile(file, "SequenceCount=9\n");
+         chmod(file.c_str(), 0);
+     }},
+    // Reading the process's own memory at address 0 fails as a failing disk does.
+    {"InputOutputError", "(Input/output error)", false,
+     [](const fs::path& file) { fs::create_symlink("/proc/self/mem", file); }},
+    {"OneByteOver1MiB", "(it is larger than 1 MiB)", false,
+     [](const fs::path& file) { WriteFile(file, MiB("SequenceCount=9\n", 1)); }},
+    {"Sparse50MB", "(it is larger than 1 MiB)", false,
+     [](const fs::path& file)
+     {
+         WriteFile(file, "SequenceCount=9\n");
+         fs::resize_file(file, 50'000'000);
+     }},
+    {"Folder", "(it is a folder)", false,
+     [](const fs::path& file)
+     {
+         fs::create_directory(file);
+         WriteFile(file / "inside", "x");
+     }},
+    {"Pipe", "(it is not a plain file)", false,
+     [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+    {"LinkLoop", "(Too many levels of symbolic links)", false,
+     [](const fs::path& file)
+     {
+         fs::create_symlink("loop.conf", file);
+         fs::create_symlink("Phrasello.conf", file.parent_path() / "loop.conf");
+     }},
+    // The toolkit would load it, then overflow the stack freeing its groups.
+    {"DeepGroups", "(its groups nest more than 100 deep)", false,
+     [](const fs::path& file)
+     {
+         std::string text = "SequenceCount=9\n[";
+         for (int i = 0; i < 200'000; ++i)
+             text += "a/";
+         WriteFile(file, text + "]\n");
+     }},
+};
+
+void PrintTo(const UnreadableFile& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class UnreadableTable : public DataStoreTest, public ::testing::WithParamInterface<UnreadableFile>
+{
+};
+
+TEST_P(UnreadableTable, StartsFromDefaultsSaysWhyAndNeverWritesTheFile)
+{
+    const UnreadableFile& c = GetParam();
+    c.make(m_user);
+    chmod(m_dir.c_str(), 0755);
+    const std::string before = Snapshot(m_dir);
+    StderrCapture stderrLines;
+    {
+        std::optional<AsUnprivileged> unprivileged;
+        if (c.unprivileged)
+            unprivileged.emplace();
+        if (unprivileged && !unprivileged->Ok())
+            GTEST_SKIP() << "cannot drop root's rights here";
+
+        PathStore store(m_user, m_global);
+        EXPECT_EQ(FieldsOf(store), DEFAULTS);
+        store.m_nSequenceCount = 3;
+        store.Save(); // as Setup's OK does
+    }                 // and at exit
+
+    EXPECT_EQ(Snapshot(m_dir), before);
+    const std::vector<std::string> lines = stderrLines.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(m_user.string() + " " + c.cause), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableTable, ::testing::ValuesIn(UNREADABLE_FILES),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(DataStoreTest, FileOfExactly1MiBLoads)
+{
+    WriteFile(m_user, MiB("SequenceCount=9\n", 0));
+    ASSERT_EQ(fs::file_size(m_user), 1u << 20);
+    PathStore store(m_user, m_global);
+    EXPECT_EQ(store.m_nSequenceCount, 9);
+}
+
+TEST_F(DataStoreTest, MachineWideFileThatCannotBeReadIsIgnored)
+{
+    WriteFile(m_global, MiB("ScaleMode=7\n", 1));
+    StderrCapture stderrLines;
+    {
+        PathStore store(m_user, m_global);
+        EXPECT_EQ(FieldsOf(store), DEFAULTS);
+    }
+    EXPECT_EQ(ReadFile(m_user), FileText(DEFAULTS));
+    const std::vector<std::string> lines = stderrLines.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(m_global.string() + " (it is larger than 1 MiB)"), std::string::npos)
+        << lines[0];
+}
+
+TEST_F(DataStoreTest, ReadOnlyFileIsLoadedButNeverReplaced)
+{
+    // The user's own file in the user's own folder, made read-only: the folder would let a
+    // rename replace it.
+    WriteFile(m_user, "SequenceCount=9\n");
+    chmod(m_user.c_str(), 0444);
+    const std::string before = Snapshot(m_user);
+    StderrCapture stderrLines;
+    {
+        AsUnprivileged unprivileged{m_dir, m_user};
+        if (!unprivileged.Ok())
+            GTEST_SKIP() << "cannot drop root's rights here";
+        PathStore store(m_user, m_global);
+        EXPECT_EQ(store.m_nSequenceCount, 9);
+        store.m_nSequenceCount = 3;
+        store.Save();
+    }
+    EXPECT_EQ(Snapshot(m_user), before);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Phrasello.conf"});
+    // One line for each save skipped: Setup's OK, then the exit.
+    const std::string expected = "phrasello: the settings are not saved: " + m_user.string() +
+                                 " may not be written (Permission denied)";
+    EXPECT_EQ(stderrLines.Lines(), (std::vector<std::string>{expected, expected}));
+}
+
+// Each makes the user's file a link to dotfiles/phrasello.conf, whose folder is given.
+struct LinkedFile
+{
+    const char* what;
+    bool targetExists;
+    std::function<void(const fs::path& link, const fs::path& target)> make;
+};
+
+const LinkedFile LINKED_FILES[] = {
+    {"Relative", true,
+     [](const fs::path& link, const fs::path&)
+     { fs::create_symlink("../dotfiles/phrasello.conf", link); }},
+    {"Absolute", true,
+     [](const fs::path& link, const fs::path& target) { fs::create_symlink(target, link); }},
+    {"ThroughAnotherLink", true,
+     [](const fs::path& link, const fs::path&)
+     {
+         fs::create_symlink("middle.conf", link);
+         fs::create_symlink("../dotfiles/phrasello.conf", link.parent_path() / "middle.conf");
+     }},
+    // Written through as a shell's redirection would.
+    {"TargetMissing", false,
+     [](const fs::path& link, const fs::path& target) { fs::create_symlink(target, link); }},
+};
+
+void PrintTo(const LinkedFile& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class LinkTable : public DataStoreTest, public ::testing::WithParamInterface<LinkedFile>
+{
+};
+
+TEST_P(LinkTable, SaveReplacesTheTargetAndKeepsTheLink)
+{
+    const LinkedFile& c = GetParam();
+    const fs::path config = m_dir / "config", dotfiles = m_dir / "dotfiles";
+    const fs::path link = config / "Phrasello.conf", target = dotfiles / "phrasello.conf";
+    fs::create_directory(config);
+    fs::create_directory(dotfiles);
+    if (c.targetExists)
+        WriteFile(target, "SequenceCount=9\n");
+    c.make(link, target);
+    // The link's folder is closed: the save must make its temporary file beside the target.
+    chmod(m_dir.c_str(), 0755);
+    chmod(config.c_str(), 0555);
+    const std::string linksBefore = Snapshot(config);
+
+    SettingValues saved = DEFAULTS;
+    {
+        AsUnprivileged unprivileged{dotfiles, target};
+        if (!unprivileged.Ok())
+            GTEST_SKIP() << "cannot drop root's rights here";
+        PathStore store(link, m_global);
+        EXPECT_EQ(store.m_nSequenceCount, c.targetExists ? 9 : 5);
+        store.m_nSequenceCount = 3;
+        store.Save();
+        saved = FieldsOf(store);
+    }
+
+    EXPECT_EQ(Snapshot(config), linksBefore);
+    EXPECT_EQ(ReadFile(target), FileText(saved));
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(dotfiles))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"phrasello.conf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkTable, ::testing::ValuesIn(LINKED_FILES),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(DataStoreTest, SaveRemovesWhatInterruptedSavesLeftOnlyOnceItIsOld)
+{
+    PathStore store(m_user, m_global);
+    // Two saves cut short as a full disk cuts them (SIGXFSZ), each in a process of its own.
+    for (int i = 0; i < 2; ++i)
+    {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            const rlimit noCore{0, 0}, tiny{8, 8};
+            setrlimit(RLIMIT_CORE, &noCore);
+            setrlimit(RLIMIT_FSIZE, &tiny);
+            store.Save();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    }
+    std::vector<std::string> leftovers = FolderEntries();
+    ASSERT_EQ(leftovers.size(), 2u);
+    for (const std::string& name : leftovers)
+        ASSERT_TRUE(name.starts_with("Phrasello.conf.saving-") && name.size() == 28) << name;
+
+    // Names near the pattern that are not the program's own; all of them old.
+    const std::vector<std::string> others = {
+        "Phrasello.conf.backup",        "Phrasello.conf.saving-1234567",
+        "Phrasello.conf.saving-12345",  "Other.conf.saving-123456",
+        "Phrasello.conf.saving-folder", "Phrasello.conf.saving-link00"};
+    for (const std::string& name : others)
+        if (name.ends_with("folder"))
+            fs::create_directory(m_dir / name);
+        else if (name.ends_with("link00"))
+            fs::create_symlink("Phrasello.conf", m_dir / name);
+        else
+            WriteFile(m_dir / name, "mine");
+    // One leftover and the others from two minutes ago; the second just written.
+    const timespec twoMinutesAgo[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    for (const std::string& name : others)
+        ASSERT_EQ(utimensat(AT_FDCWD, (m_dir / name).c_str(), twoMinutesAgo, AT_SYMLINK_NOFOLLOW),
+                  0);
+    ASSERT_EQ(utimensat(AT_FDCWD, (m_dir / leftovers[0]).c_str(), twoMinutesAgo, 0), 0);
+
+    store.Save();
+
+    std::vector<std::string> expected = others;
+    expected.push_back("Phrasello.conf");
+    expected.push_back(leftovers[1]);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(), expected);
+    EXPECT_EQ(ReadFile(m_user), FileText(DEFAULTS));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Loads arbitrary file text as the user's (or the machine-wide) settings file. Whatever the
 // text, every setting must come out valid, the toolkit must not assert, and the save must
-// write the sixteen values, which load back as they were.
+// write the sixteen values, which load back as they were, unless the store refused to read
+// the file: then it must have loaded as if there were none and left the file alone.
 #include "store_access.h"
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <wx/debug.h>
@@ -65,6 +67,12 @@ void Check(const WDataStore& s)
         Fail("ScaleChoiceMask, AutoRepeatDelay or RaveroMode");
 }
 
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string Text(const SettingValues& values)
 {
     std::string str;
@@ -93,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PathStore store(user, global);
     Check(store);
     store.Save();
+
+    // A file the store would not read (its groups nested too deep, say) loads as no file and
+    // is left as it was.
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    if (!bGlobal && ReadAll(user) == input &&
+        FieldsOf(store) == FieldsOf(PathStore(folder.path / "none", global)))
+        return 0;
 
     std::ifstream in(user, std::ios::binary);
     std::string line;
