@@ -3,6 +3,8 @@
 
 BUILD_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libfluidsynth-dev
                 libasound2-dev timgm6mb-soundfont)
+# The program's end on a lost X display calls Xlib itself.
+BUILD_PACKAGES+=(libx11-dev)
 # weston and xwayland: a headless Wayland compositor with an X server in it.
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
                pulseaudio pulseaudio-utils imagemagick xdotool weston xwayland

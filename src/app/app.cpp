@@ -7,6 +7,7 @@
 #include "app/frame.h"
 #include "app/gdk_backend.h"
 #include "app/resources.h"
+#include "app/shutdown.h"
 #include "midi/piano.h"
 #include "model/note_array.h"
 #include "model/util.h"
@@ -46,6 +47,8 @@ WApp::~WApp() = default;
 bool WApp::OnInit()
 {
     RestoreGdkGl();
+    EndOnQuitSignals();
+    SaveSettingsWhenDisplayIsLost();
     // The base class is not asked: it would parse the command line, which the program
     // ignores.
     SeedRandom();

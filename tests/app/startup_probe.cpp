@@ -1,11 +1,13 @@
 // Not a test: the program's real start-up and shut-down (the toolkit's entry with this
 // process's own arguments) with the recording MIDI device in place of the synthesiser,
 // reporting what happened, one line each, for startup_test.cpp. Once the main window is up
-// it chooses File > Exit.
+// it chooses File > Exit, or sends itself a signal.
 //
 // Environment: PHRASELLO_PROBE_REPORT, the file to write; PHRASELLO_PROBE_NO_SOUND=1 to make
-// opening the output fail; PHRASELLO_PROBE_DISPLAY=1 to report GDK's display; XDG_CONFIG_HOME,
-// the settings folder.
+// opening the output fail; PHRASELLO_PROBE_DISPLAY=1 to report GDK's display;
+// PHRASELLO_PROBE_SIGNAL, the number of the signal to send in place of File > Exit;
+// XDG_CONFIG_HOME, the settings folder.
+#include <signal.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -78,7 +80,10 @@ public:
         for (wxWindow* pWindow : wxTopLevelWindows)
             g_report << "window \"" << pWindow->GetLabel().utf8_string() << "\" "
                      << (pWindow->IsShown() ? "shown" : "hidden") << "\n";
-        if (bStarted)
+        const char* pszSignal = getenv("PHRASELLO_PROBE_SIGNAL");
+        if (bStarted && pszSignal)
+            CallAfter([nSignal = atoi(pszSignal)] { raise(nSignal); });
+        else if (bStarted)
             CallAfter(
                 []
                 {

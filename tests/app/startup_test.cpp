@@ -28,8 +28,9 @@ struct ProbeRun
 {
     std::vector<std::string> report; // the probe's lines
     std::string settingsText;        // the settings file afterwards; empty when none
-    bool bExited = false;            // within the deadline
+    bool bExited = false;            // within the deadline, by itself
     int nExitCode = -1;
+    int nSignal = 0; // that ended it, within the deadline
 };
 
 std::vector<std::string> ReadLines(const fs::path& path)
@@ -68,7 +69,8 @@ protected:
         std::ofstream(SettingsFile()) << strText;
     }
 
-    ProbeRun RunProgram(const std::vector<std::string>& arguments, bool bNoSound = false)
+    ProbeRun RunProgram(const std::vector<std::string>& arguments, bool bNoSound = false,
+                        int nSignal = 0)
     {
         const fs::path reportPath = m_folder / "report.txt";
         std::vector<std::string> environment;
@@ -77,6 +79,8 @@ protected:
         environment.push_back("XDG_CONFIG_HOME=" + (m_folder / "config").string());
         environment.push_back("PHRASELLO_PROBE_REPORT=" + reportPath.string());
         environment.push_back(std::string("PHRASELLO_PROBE_NO_SOUND=") + (bNoSound ? "1" : "0"));
+        if (nSignal)
+            environment.push_back("PHRASELLO_PROBE_SIGNAL=" + std::to_string(nSignal));
         std::vector<std::string> argv{PHRASELLO_STARTUP_PROBE};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
 
@@ -91,10 +95,23 @@ protected:
         std::vector<char*> argvPointers = pointers(argv);
         std::vector<char*> envPointers = pointers(environment);
 
+        // The quit signals as a terminal gives them, even when the tests run as a background
+        // job, which starts with SIGINT ignored.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t quitSignals;
+        sigemptyset(&quitSignals);
+        for (const int nQuitSignal : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&quitSignals, nQuitSignal);
+        posix_spawnattr_setsigdefault(&attributes, &quitSignals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
         ProbeRun run;
         pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, argvPointers.data(),
-                        envPointers.data()) != 0)
+        const int nSpawnError = posix_spawn(&pid, argv[0].c_str(), nullptr, &attributes,
+                                            argvPointers.data(), envPointers.data());
+        posix_spawnattr_destroy(&attributes);
+        if (nSpawnError != 0)
             return run;
         // A hang (a message box nobody answers, say) ends at the deadline.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -112,6 +129,7 @@ protected:
         }
         run.bExited = WIFEXITED(nStatus);
         run.nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+        run.nSignal = WIFSIGNALED(nStatus) ? WTERMSIG(nStatus) : 0;
         run.report = ReadLines(reportPath);
         run.settingsText = ReadText(SettingsFile());
         return run;
@@ -196,6 +214,38 @@ TEST_P(NormalRunTest, ShowsTheWindowThenClosesTheOutputBeforeSavingTheSettings)
 
 INSTANTIATE_TEST_SUITE_P(Arguments, NormalRunTest, ::testing::ValuesIn(s_aArgumentLists),
                          [](const auto& info) { return "List" + std::to_string(info.index); });
+
+class QuitSignalTest : public StartupTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(QuitSignalTest, EndsAsFileExitDoesThenByTheSignal)
+{
+    const ProbeRun run = RunProgram({}, false, GetParam());
+
+    EXPECT_EQ(run.nSignal, GetParam());
+    const std::vector<std::string> expected = {
+        "started yes",
+        "GDK_GL unset",
+        "window \"Phrasello\" shown",
+        "app destroyed",
+        "midi open",
+        "midi msg b0 00 00",
+        "midi msg c0 00 00",
+        "midi reset",
+        "midi reset",
+        "midi close",
+        "settings file absent",
+        "after exit",
+        "settings file present",
+        "result 0",
+    };
+    EXPECT_EQ(run.report, expected);
+    EXPECT_EQ(SettingLines(run.settingsText), s_firstRunSettings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(StartupTest, NoSoundOutputSaysSoOpensNoWindowAndStillSavesTheSettings)
 {

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# However the real program ends, the session's settings are saved: on SIGTERM, SIGINT and
+# SIGHUP (at the main window, with a message box over the Setup dialog, while the playing
+# dialog plays, during start-up, at the error box of a start without sound) and when its X
+# server goes away. Each case runs the program on an X server of its own (Xvfb, killed in
+# the lost-display case) with the test's own PulseAudio server, changes the mode through the
+# menus as a user would, ends the program and reads the settings file.
+#
+# endings.sh PROGRAM ARTEFACT_FOLDER
+set -euo pipefail
+
+program=$1
+artefacts=$2
+mkdir -p "$artefacts"
+
+work=$(mktemp -d)
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset PULSE_SERVER WAYLAND_DISPLAY
+settings=$XDG_CONFIG_HOME/Phrasello.conf
+
+case_name=
+sound_pid=
+display_pid=
+program_pid=
+cleanup()
+{
+    [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
+    [ -n "$display_pid" ] && kill "$display_pid" 2>/dev/null || true
+    [ -n "$sound_pid" ] && kill "$sound_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail()
+{
+    echo "FAILED ($case_name): $*" >&2
+    echo "The program's stderr:" >&2
+    cat "$work/stderr" >&2 2>/dev/null || true
+    exit 1
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds, false after SECONDS.
+wait_for()
+{
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.05
+    done
+}
+
+start_display()
+{
+    # Xvfb takes a free display number and writes it once it accepts clients.
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    display_pid=$!
+    wait_for 10 test -s "$work/display" || fail "the X server did not start"
+    export DISPLAY=:$(cat "$work/display")
+}
+
+stop_display()
+{
+    kill "$display_pid" 2>/dev/null || true
+    wait "$display_pid" 2>/dev/null || true
+    display_pid=
+}
+
+# As from a terminal: a background job of a script would start with SIGINT ignored.
+launch=(env --default-signal=INT)
+
+# begin NAME SETTINGS...: a fresh display and settings file (one line per argument), then the
+# program (through launch), without waiting for its window.
+begin()
+{
+    case_name=$1
+    shift
+    echo "== $case_name"
+    [ -z "$display_pid" ] || stop_display
+    start_display
+    printf '%s\n' "$@" >"$settings"
+    "${launch[@]}" "$program" 2>"$work/stderr" &
+    program_pid=$!
+}
+
+# window_named NAME: sets window to a visible window of the program with that caption.
+window_named()
+{
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+        if [ "$(xdotool getwindowname "$id")" = "$1" ]; then
+            window=$id
+            return 0
+        fi
+    done
+    return 1
+}
+
+wait_for_window()
+{
+    wait_for 30 window_named "$1" || fail "no window \"$1\""
+}
+
+# Keys go to the window under the pointer: there is no window manager to give focus.
+press_keys()
+{
+    xdotool mousemove --window "$window" 30 30
+    xdotool key --delay 100 "$@"
+}
+
+# choose_mode N CAPTION: Program Mode's Nth item, a mode whose caption the frame then shows.
+choose_mode()
+{
+    wait_for_window "Note Recognition"
+    local downs
+    downs=$(printf 'Down %.0s' $(seq "$1"))
+    # shellcheck disable=SC2086 # one key a word
+    press_keys F10 Right $downs Return
+    wait_for 10 window_named "$2" || fail "the mode did not change to $2"
+}
+
+choose_scale_ravero()
+{
+    choose_mode 6 "Scale Ravero"
+}
+
+program_ended()
+{
+    ! kill -0 "$program_pid" 2>/dev/null
+}
+
+# expect_end STATUS SETTINGS...: the program ends with STATUS (any when empty) and the
+# settings file holds the sixteen values, among them SETTINGS.
+expect_end()
+{
+    wait_for 20 program_ended || fail "the program did not end"
+    local status=0
+    # Quiet: the shell would report the signal that ended it.
+    wait "$program_pid" 2>/dev/null || status=$?
+    program_pid=
+    [ -z "$1" ] || [ "$status" -eq "$1" ] || fail "exit status $status, not $1"
+    shift
+    local names
+    names=$(sed -n 's/^\([A-Za-z]*\)=-\{0,1\}[0-9][0-9]*$/\1/p' "$settings" | tr '\n' ' ')
+    [ "$names" = "SequenceCount RandomIntervalSize PianoKeyLow PianoKeyHigh TuningNoteIsA \
+ScaleMode KeySignature ScaleOctaves ScaleDirection ScaleChoiceMask AutoRepeat AutoRepeatDelay \
+RaveroMode PlayIntervalSimultaneously TopFramePosX TopFramePosY " ] ||
+        fail "the settings file does not hold the sixteen values: $(cat "$settings")"
+    local value
+    for value in "$@"; do
+        grep -qx "$value" "$settings" || fail "no $value in the settings file: $(cat "$settings")"
+    done
+}
+
+pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=stderr --log-level=error \
+    --load="module-null-sink sink_name=phrasello_endings" \
+    --load=module-native-protocol-unix 2>/dev/null
+wait_for 10 test -s "$XDG_RUNTIME_DIR/pulse/pid" || fail "the sound server did not start"
+sound_pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid")
+
+begin "SIGTERM at the main window" RaveroMode=0 SequenceCount=9
+choose_scale_ravero
+kill -TERM "$program_pid"
+expect_end 143 RaveroMode=4 SequenceCount=9
+
+# A one-key range: Setup's OK with the same note in both choices shows a message box.
+begin "SIGINT at a message box over the Setup dialog" RaveroMode=0 PianoKeyLow=40 PianoKeyHigh=40
+choose_scale_ravero
+press_keys F10 Right Down Down Down Down Down Down Down Down Return # Set&up...
+wait_for_window "Setup"
+press_keys alt+o
+wait_for_window "Ah... no"
+window_named "Setup" || fail "the Setup dialog is gone"
+import -window root "$artefacts/endings-message-box-over-setup.png"
+kill -INT "$program_pid"
+expect_end 130 RaveroMode=4 PianoKeyLow=40 PianoKeyHigh=40
+
+begin "SIGHUP while the playing dialog plays" RaveroMode=0 SequenceCount=9
+choose_mode 5 "Phrasello"
+press_keys alt+n # &New Sequence of 9 Notes, repeated until stopped
+wait_for_window "Repeating a Sequence"
+import -window root "$artefacts/endings-playing-dialog.png"
+kill -HUP "$program_pid"
+expect_end 129 RaveroMode=3 SequenceCount=9
+
+# As after nohup: a signal ignored from the start is not taken for a quit signal.
+launch=(env --default-signal=INT --ignore-signal=HUP)
+begin "SIGHUP ignored from the start" RaveroMode=0 SequenceCount=9
+choose_scale_ravero
+kill -HUP "$program_pid"
+! wait_for 2 program_ended || fail "the program ended on an ignored SIGHUP"
+kill -TERM "$program_pid"
+expect_end 143 RaveroMode=4 SequenceCount=9
+launch=(env --default-signal=INT)
+
+# The toolkit itself ends the process, with its own status.
+begin "The X server goes away" RaveroMode=0 SequenceCount=9
+choose_scale_ravero
+kill -9 "$display_pid"
+display_pid=
+expect_end "" RaveroMode=4 SequenceCount=9
+
+# Early on the signal ends the process before anything could change; later the program ends
+# as from the main window. Either way it ends, and the file keeps its values.
+for delay in 0 0.05 0.1 0.2 0.3 0.5 0.8; do
+    begin "SIGTERM ${delay} s into start-up" RaveroMode=0 SequenceCount=9
+    sleep "$delay"
+    kill -TERM "$program_pid"
+    wait_for 20 program_ended || fail "the program did not end"
+    status=0
+    wait "$program_pid" 2>/dev/null || status=$?
+    program_pid=
+    [ "$status" -eq 143 ] || fail "exit status $status"
+    if [ "$(cat "$settings")" != "$(printf 'RaveroMode=0\nSequenceCount=9')" ]; then
+        grep -qx RaveroMode=0 "$settings" && grep -qx SequenceCount=9 "$settings" ||
+            fail "the settings changed: $(cat "$settings")"
+    fi
+done
+
+kill "$sound_pid"
+wait_for 10 bash -c "! kill -0 $sound_pid 2>/dev/null" || fail "the sound server did not stop"
+sound_pid=
+begin "SIGTERM at the error box of a start without sound" RaveroMode=0 SequenceCount=9
+wait_for_window "Phrasello Error"
+kill -TERM "$program_pid"
+expect_end 143 RaveroMode=0 SequenceCount=9
+echo "passed"
