@@ -183,32 +183,34 @@ class NormalRunTest : public StartupTest,
 {
 };
 
+// What a run reports that shows the window and then ends as File > Exit ends it.
+const std::vector<std::string> s_normalRunReport = {
+    "started yes",
+    "GDK_GL unset",
+    "window \"Phrasello\" shown",
+    "app destroyed",
+    // Opened: bank select, program 0. Exit: two resets, then close.
+    "midi open",
+    "midi msg b0 00 00",
+    "midi msg c0 00 00",
+    "midi reset",
+    "midi reset",
+    "midi close",
+    // The output is closed, the settings are not saved yet...
+    "settings file absent",
+    "after exit",
+    // ... and are once the application object is gone.
+    "settings file present",
+    "result 0",
+};
+
 TEST_P(NormalRunTest, ShowsTheWindowThenClosesTheOutputBeforeSavingTheSettings)
 {
     const ProbeRun run = RunProgram(GetParam());
 
     ASSERT_TRUE(run.bExited);
     EXPECT_EQ(run.nExitCode, 0);
-    const std::vector<std::string> expected = {
-        "started yes",
-        "GDK_GL unset",
-        "window \"Phrasello\" shown",
-        "app destroyed",
-        // Opened: bank select, program 0. Exit: two resets, then close.
-        "midi open",
-        "midi msg b0 00 00",
-        "midi msg c0 00 00",
-        "midi reset",
-        "midi reset",
-        "midi close",
-        // The output is closed, the settings are not saved yet...
-        "settings file absent",
-        "after exit",
-        // ... and are once the application object is gone.
-        "settings file present",
-        "result 0",
-    };
-    EXPECT_EQ(run.report, expected);
+    EXPECT_EQ(run.report, s_normalRunReport);
     EXPECT_EQ(SettingLines(run.settingsText), s_firstRunSettings);
 }
 
@@ -224,23 +226,7 @@ TEST_P(QuitSignalTest, EndsAsFileExitDoesThenByTheSignal)
     const ProbeRun run = RunProgram({}, false, GetParam());
 
     EXPECT_EQ(run.nSignal, GetParam());
-    const std::vector<std::string> expected = {
-        "started yes",
-        "GDK_GL unset",
-        "window \"Phrasello\" shown",
-        "app destroyed",
-        "midi open",
-        "midi msg b0 00 00",
-        "midi msg c0 00 00",
-        "midi reset",
-        "midi reset",
-        "midi close",
-        "settings file absent",
-        "after exit",
-        "settings file present",
-        "result 0",
-    };
-    EXPECT_EQ(run.report, expected);
+    EXPECT_EQ(run.report, s_normalRunReport);
     EXPECT_EQ(SettingLines(run.settingsText), s_firstRunSettings);
 }
 
