@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # However the real program ends, the session's settings are saved: on SIGTERM, SIGINT and
-# SIGHUP (at the main window, with a message box over the Setup dialog, while the playing
-# dialog plays, during start-up, at the error box of a start without sound) and when its X
-# server goes away. Each case runs the program on an X server of its own (Xvfb, killed in
-# the lost-display case) with the test's own PulseAudio server, changes the mode through the
-# menus as a user would, ends the program and reads the settings file.
+# SIGHUP (at the main window, at a message box over the Setup dialog, while the playing dialog
+# plays, during start-up, at the error box of a start without sound), but not on a SIGHUP
+# ignored from the start, and when its display goes away (its X server killed; a Wayland
+# session's compositor, with its XWayland, ended). Each case runs the program on a display of
+# its own with the test's own PulseAudio server, mostly changes the mode through the menus as a
+# user would, ends the program and reads the settings file.
 #
 # endings.sh PROGRAM ARTEFACT_FOLDER
 set -euo pipefail
+source "$(dirname "$0")/../support/script_helpers.sh"
 
 program=$1
 artefacts=$2
@@ -17,15 +19,19 @@ work=$(mktemp -d)
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset PULSE_SERVER WAYLAND_DISPLAY
+unset PULSE_SERVER WAYLAND_DISPLAY GDK_BACKEND
 settings=$XDG_CONFIG_HOME/Phrasello.conf
 
-case_name=
 sound_pid=
 display_pid=
 program_pid=
 cleanup()
 {
+    local status=$?
+    if [ "$status" -ne 0 ] && [ -s "$work/stderr" ]; then
+        echo "The program's stderr:" >&2
+        cat "$work/stderr" >&2
+    fi
     [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
     [ -n "$display_pid" ] && kill "$display_pid" 2>/dev/null || true
     [ -n "$sound_pid" ] && kill "$sound_pid" 2>/dev/null || true
@@ -33,33 +39,26 @@ cleanup()
 }
 trap cleanup EXIT
 
-fail()
+# Xvfb takes a free display number and writes it once it accepts clients.
+start_xvfb()
 {
-    echo "FAILED ($case_name): $*" >&2
-    echo "The program's stderr:" >&2
-    cat "$work/stderr" >&2 2>/dev/null || true
-    exit 1
-}
-
-# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds, false after SECONDS.
-wait_for()
-{
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.05
-    done
-}
-
-start_display()
-{
-    # Xvfb takes a free display number and writes it once it accepts clients.
     rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
     display_pid=$!
-    wait_for 10 test -s "$work/display" || fail "the X server did not start"
+    wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
     export DISPLAY=:$(cat "$work/display")
+}
+
+# A headless Wayland session: weston with XWayland, where the program draws.
+start_wayland_session()
+{
+    weston --backend=headless-backend.so --socket=wayland-endings --xwayland --idle-time=0 \
+        >"$work/weston.log" 2>&1 &
+    display_pid=$!
+    x_display_ready() { grep -q 'xserver listening on display' "$work/weston.log"; }
+    wait_for 20 x_display_ready || fail "weston with XWayland did not start"
+    export WAYLAND_DISPLAY=wayland-endings
+    export DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log")
 }
 
 stop_display()
@@ -67,20 +66,21 @@ stop_display()
     kill "$display_pid" 2>/dev/null || true
     wait "$display_pid" 2>/dev/null || true
     display_pid=
+    unset WAYLAND_DISPLAY
 }
 
 # As from a terminal: a background job of a script would start with SIGINT ignored.
 launch=(env --default-signal=INT)
 
-# begin NAME SETTINGS...: a fresh display and settings file (one line per argument), then the
-# program (through launch), without waiting for its window.
+# begin NAME SETTINGS...: a fresh settings file (one line per argument) and the program
+# (through launch) on a fresh Xvfb, or on what start_display names; no waiting for its window.
+start_display=start_xvfb
 begin()
 {
-    case_name=$1
+    echo "== $1"
     shift
-    echo "== $case_name"
     [ -z "$display_pid" ] || stop_display
-    start_display
+    "$start_display"
     printf '%s\n' "$@" >"$settings"
     "${launch[@]}" "$program" 2>"$work/stderr" &
     program_pid=$!
@@ -132,17 +132,19 @@ program_ended()
     ! kill -0 "$program_pid" 2>/dev/null
 }
 
-# expect_end STATUS SETTINGS...: the program ends with STATUS (any when empty) and the
-# settings file holds the sixteen values, among them SETTINGS.
-expect_end()
+# wait_for_end STATUS: the program ends, with STATUS unless that is empty.
+wait_for_end()
 {
     wait_for 20 program_ended || fail "the program did not end"
     local status=0
-    # Quiet: the shell would report the signal that ended it.
     wait "$program_pid" 2>/dev/null || status=$?
     program_pid=
     [ -z "$1" ] || [ "$status" -eq "$1" ] || fail "exit status $status, not $1"
-    shift
+}
+
+# expect_saved SETTINGS...: the settings file holds the sixteen values, among them SETTINGS.
+expect_saved()
+{
     local names
     names=$(sed -n 's/^\([A-Za-z]*\)=-\{0,1\}[0-9][0-9]*$/\1/p' "$settings" | tr '\n' ' ')
     [ "$names" = "SequenceCount RandomIntervalSize PianoKeyLow PianoKeyHigh TuningNoteIsA \
@@ -164,7 +166,8 @@ sound_pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid")
 begin "SIGTERM at the main window" RaveroMode=0 SequenceCount=9
 choose_scale_ravero
 kill -TERM "$program_pid"
-expect_end 143 RaveroMode=4 SequenceCount=9
+wait_for_end 143
+expect_saved RaveroMode=4 SequenceCount=9
 
 # A one-key range: Setup's OK with the same note in both choices shows a message box.
 begin "SIGINT at a message box over the Setup dialog" RaveroMode=0 PianoKeyLow=40 PianoKeyHigh=40
@@ -176,7 +179,8 @@ wait_for_window "Ah... no"
 window_named "Setup" || fail "the Setup dialog is gone"
 import -window root "$artefacts/endings-message-box-over-setup.png"
 kill -INT "$program_pid"
-expect_end 130 RaveroMode=4 PianoKeyLow=40 PianoKeyHigh=40
+wait_for_end 130
+expect_saved RaveroMode=4 PianoKeyLow=40 PianoKeyHigh=40
 
 begin "SIGHUP while the playing dialog plays" RaveroMode=0 SequenceCount=9
 choose_mode 5 "Phrasello"
@@ -184,7 +188,8 @@ press_keys alt+n # &New Sequence of 9 Notes, repeated until stopped
 wait_for_window "Repeating a Sequence"
 import -window root "$artefacts/endings-playing-dialog.png"
 kill -HUP "$program_pid"
-expect_end 129 RaveroMode=3 SequenceCount=9
+wait_for_end 129
+expect_saved RaveroMode=3 SequenceCount=9
 
 # As after nohup: a signal ignored from the start is not taken for a quit signal.
 launch=(env --default-signal=INT --ignore-signal=HUP)
@@ -193,7 +198,8 @@ choose_scale_ravero
 kill -HUP "$program_pid"
 ! wait_for 2 program_ended || fail "the program ended on an ignored SIGHUP"
 kill -TERM "$program_pid"
-expect_end 143 RaveroMode=4 SequenceCount=9
+wait_for_end 143
+expect_saved RaveroMode=4 SequenceCount=9
 launch=(env --default-signal=INT)
 
 # The toolkit itself ends the process, with its own status.
@@ -201,7 +207,18 @@ begin "The X server goes away" RaveroMode=0 SequenceCount=9
 choose_scale_ravero
 kill -9 "$display_pid"
 display_pid=
-expect_end "" RaveroMode=4 SequenceCount=9
+wait_for_end ""
+expect_saved RaveroMode=4 SequenceCount=9
+
+# The compositor takes its XWayland down with it. No keys reach the program through XWayland
+# here: the file written at all shows the save.
+start_display=start_wayland_session
+begin "A Wayland session ends" RaveroMode=0 SequenceCount=9
+wait_for_window "Note Recognition"
+stop_display
+wait_for_end ""
+expect_saved RaveroMode=0 SequenceCount=9
+start_display=start_xvfb
 
 # Early on the signal ends the process before anything could change; later the program ends
 # as from the main window. Either way it ends, and the file keeps its values.
@@ -209,14 +226,9 @@ for delay in 0 0.05 0.1 0.2 0.3 0.5 0.8; do
     begin "SIGTERM ${delay} s into start-up" RaveroMode=0 SequenceCount=9
     sleep "$delay"
     kill -TERM "$program_pid"
-    wait_for 20 program_ended || fail "the program did not end"
-    status=0
-    wait "$program_pid" 2>/dev/null || status=$?
-    program_pid=
-    [ "$status" -eq 143 ] || fail "exit status $status"
+    wait_for_end 143
     if [ "$(cat "$settings")" != "$(printf 'RaveroMode=0\nSequenceCount=9')" ]; then
-        grep -qx RaveroMode=0 "$settings" && grep -qx SequenceCount=9 "$settings" ||
-            fail "the settings changed: $(cat "$settings")"
+        expect_saved RaveroMode=0 SequenceCount=9
     fi
 done
 
@@ -226,5 +238,6 @@ sound_pid=
 begin "SIGTERM at the error box of a start without sound" RaveroMode=0 SequenceCount=9
 wait_for_window "Phrasello Error"
 kill -TERM "$program_pid"
-expect_end 143 RaveroMode=0 SequenceCount=9
+wait_for_end 143
+expect_saved RaveroMode=0 SequenceCount=9
 echo "passed"
