@@ -76,13 +76,7 @@ press_keys()
 
 check_settings()
 {
-    [ -f "$settings" ] || fail "no settings file"
-    local names
-    names=$(sed -n 's/^\([A-Za-z]*\)=-\{0,1\}[0-9][0-9]*$/\1/p' "$settings" | tr '\n' ' ')
-    [ "$names" = "SequenceCount RandomIntervalSize PianoKeyLow PianoKeyHigh TuningNoteIsA \
-ScaleMode KeySignature ScaleOctaves ScaleDirection ScaleChoiceMask AutoRepeat AutoRepeatDelay \
-RaveroMode PlayIntervalSimultaneously TopFramePosX TopFramePosY " ] ||
-        fail "the settings file does not hold the sixteen values: $(cat "$settings")"
+    expect_sixteen_settings "$settings"
 }
 
 echo "== With a sound server"

@@ -145,12 +145,7 @@ wait_for_end()
 # expect_saved SETTINGS...: the settings file holds the sixteen values, among them SETTINGS.
 expect_saved()
 {
-    local names
-    names=$(sed -n 's/^\([A-Za-z]*\)=-\{0,1\}[0-9][0-9]*$/\1/p' "$settings" | tr '\n' ' ')
-    [ "$names" = "SequenceCount RandomIntervalSize PianoKeyLow PianoKeyHigh TuningNoteIsA \
-ScaleMode KeySignature ScaleOctaves ScaleDirection ScaleChoiceMask AutoRepeat AutoRepeatDelay \
-RaveroMode PlayIntervalSimultaneously TopFramePosX TopFramePosY " ] ||
-        fail "the settings file does not hold the sixteen values: $(cat "$settings")"
+    expect_sixteen_settings "$settings"
     local value
     for value in "$@"; do
         grep -qx "$value" "$settings" || fail "no $value in the settings file: $(cat "$settings")"
