@@ -118,15 +118,31 @@ void OnQuitSignal(int nSignal)
     EndTheRun();
 }
 
-XIOErrorHandler g_pfnToolkitIoErrorHandler = nullptr;
-
-// Does nothing but write the settings file: the toolkit's handler ends the process.
-int OnXDisplayLost(Display* pDisplay)
+// The toolkit clears its pointer to the application object before deleting it.
+void SaveSettings()
 {
-    // The toolkit clears its pointer to the application object before deleting it.
     if (wxTheApp)
         wxGetApp().m_dataStore.Save();
+}
+
+// Each does nothing but write the settings file, then hands on to the toolkit's handler, which
+// ends the process.
+XIOErrorHandler g_pfnToolkitIoErrorHandler = nullptr;
+XErrorHandler g_pfnToolkitErrorHandler = nullptr;
+
+int OnXIoError(Display* pDisplay)
+{
+    SaveSettings();
     return g_pfnToolkitIoErrorHandler ? g_pfnToolkitIoErrorHandler(pDisplay) : 0;
+}
+
+// While GDK expects an error (in an error trap) its own handler stands in for this one, so an
+// error that reaches this one is one GDK ends the process for: as when the server's windows
+// vanish before its connection does, at the end of a Wayland session.
+int OnXError(Display* pDisplay, XErrorEvent* pEvent)
+{
+    SaveSettings();
+    return g_pfnToolkitErrorHandler ? g_pfnToolkitErrorHandler(pDisplay, pEvent) : 0;
 }
 
 } // namespace
@@ -147,5 +163,6 @@ void EndOnQuitSignals()
 
 void SaveSettingsWhenDisplayIsLost()
 {
-    g_pfnToolkitIoErrorHandler = XSetIOErrorHandler(OnXDisplayLost);
+    g_pfnToolkitErrorHandler = XSetErrorHandler(OnXError);
+    g_pfnToolkitIoErrorHandler = XSetIOErrorHandler(OnXIoError);
 }

@@ -9,8 +9,9 @@
 // signal ignored when the program started (nohup) stays ignored. Call once the toolkit is up.
 void EndOnQuitSignals();
 
-// The toolkit ends the process at once, from its X I/O error handler, when the connection to
-// the X server is lost; from now on the settings are saved first. Call once the toolkit is up.
+// The toolkit ends the process at once, from its X error handlers, when the X server goes away
+// (the connection lost, or the windows gone first); from now on the settings are saved first.
+// Call once the toolkit is up.
 //
 // GDK's Wayland backend has no handler to take over: it logs one message through GLib's
 // structured log writer, of which a process may set only one, and ends the process.
