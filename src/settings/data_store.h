@@ -14,7 +14,8 @@
 // never written. A missing or bad value quietly takes its default.
 //
 // A file that exists but cannot be read (no permission, an I/O error, over 1 MiB, not a plain
-// file) is left out of the load with one line on stderr; the user's is then never written.
+// file, groups nested deeper than the toolkit can free) is left out of the load with one line
+// on stderr; the user's is then never written.
 class WDataStore : public wxFileConfig
 {
 public:
