@@ -201,10 +201,16 @@ void WFrame::SetPanel(WRaveroPanel* pPanel)
 {
     WRaveroPanel* pOldPanel = m_pPanel;
     m_pPanel = pPanel;
-    pPanel->GetSizer()->SetSizeHints(this);
+    // The client area holds the whole panel: its sizer's items and its border, which would
+    // otherwise squeeze the last rows (GTK then warns about every squeezed control).
+    const wxSize panelSize = pPanel->GetBestSize();
+    SetMinClientSize(panelSize);
+    SetClientSize(panelSize);
     delete pOldPanel;
-    // Alone now, the panel fills the frame, as the first one does when the frame is shown.
+    // Alone now, the panel fills the frame, as the first one does when the frame is shown, and
+    // places its controls at the sizes their contents give them now.
     Layout();
+    pPanel->Layout();
 }
 
 void WFrame::OpenMode(int nId)

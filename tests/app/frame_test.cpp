@@ -79,8 +79,8 @@ void ExpectModeOpen(WFrame* pFrame, const Mode& mode)
     ASSERT_NE(pFrame->GetPanel(), nullptr);
     EXPECT_EQ(pFrame->GetPanel()->GetName(), mode.pszPanel);
     EXPECT_EQ(PanelsOf(pFrame), std::vector<WRaveroPanel*>{pFrame->GetPanel()});
-    // The window takes the size of the panel, which fills it.
-    EXPECT_EQ(pFrame->GetClientSize(), pFrame->GetPanel()->GetSizer()->GetMinSize());
+    // The window takes the size of the panel, which fills it and holds its sizer's items.
+    EXPECT_EQ(pFrame->GetPanel()->GetClientSize(), pFrame->GetPanel()->GetSizer()->GetMinSize());
     EXPECT_EQ(pFrame->GetPanel()->GetRect(), wxRect(pFrame->GetClientSize()));
     EXPECT_EQ(pFrame->GetMinClientSize(), pFrame->GetClientSize());
 }

@@ -103,8 +103,8 @@ protected:
         WFrame* pFrame = ShowMainFrame();
         wxWindow* pPanel = pFrame->GetPanel();
         // The window system sizes the frame to the panel a moment after it is shown.
-        EXPECT_TRUE(
-            WaitUntil([pPanel] { return pPanel->GetSize() == pPanel->GetSizer()->GetMinSize(); }));
+        EXPECT_TRUE(WaitUntil(
+            [pPanel] { return pPanel->GetClientSize() == pPanel->GetSizer()->GetMinSize(); }));
         return dynamic_cast<T*>(pPanel);
     }
 

@@ -38,6 +38,23 @@ void ExpectInside(wxWindow* pPanel, wxWindow* pWindow)
     }
 }
 
+// Every descendant of pWindow that is shown is at least as large as its contents need: a
+// squeezed control cuts its text (GTK also warns about it).
+void ExpectNotSqueezed(wxWindow* pWindow)
+{
+    for (wxWindow* pChild : pWindow->GetChildren())
+    {
+        if (!pChild->IsShown())
+            continue;
+        const wxSize size = pChild->GetSize();
+        const wxSize needed = pChild->GetEffectiveMinSize();
+        EXPECT_TRUE(size.x >= needed.x && size.y >= needed.y)
+            << pChild->GetClassInfo()->GetClassName() << " \"" << pChild->GetLabel().utf8_string()
+            << "\" " << size.x << "x" << size.y << ", needs " << needed.x << "x" << needed.y;
+        ExpectNotSqueezed(pChild);
+    }
+}
+
 // The frame as GTK draws it, which other windows on the shared test display cannot cover.
 void Screenshot(WFrame* pFrame, const std::string& strFileName)
 {
@@ -55,6 +72,13 @@ TEST_P(LookTest, EveryControlLiesInsideThePanel)
     auto* pFrame = static_cast<WFrame*>(pPanel->GetParent());
     ExpectInside(pPanel, pPanel);
     Screenshot(pFrame, "mode-" + std::to_string(GetParam()) + ".png");
+}
+
+TEST_P(LookTest, NoControlIsSqueezed)
+{
+    WRaveroPanel* pPanel = OpenModePanel<WRaveroPanel>(GetParam());
+    ASSERT_TRUE(pPanel);
+    ExpectNotSqueezed(pPanel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LookTest, ::testing::Values(0u, 1u, 2u, 3u, 4u, 5u));
