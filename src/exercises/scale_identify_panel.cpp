@@ -15,13 +15,6 @@
 
 namespace
 {
-enum
-{
-    STATE_IDLE = 0,
-    STATE_ASKED = 1,
-    STATE_RIGHT = 2,
-    STATE_GAVE_UP = 3,
-};
 const uint8_t NO_SCALE = 0xFF;
 const int8_t NO_KEY = static_cast<int8_t>(0xFF);
 const int STATUS_WIDTH = 160;
@@ -60,6 +53,8 @@ void WScaleIdentifyPanel::OnInitDialog(wxInitDialogEvent&)
     m_pDirection = static_cast<wxRadioBox*>(FindWindow(XRCID("IDR_DIRECTION")));
 
     m_pDirection->SetSelection(wxGetApp().m_dataStore.m_nScaleDirection);
+    // The layout's placeholder items give the list its width, whatever is ticked later.
+    m_pScaleList->SetMinSize(m_pScaleList->GetEffectiveMinSize());
     PushEventHandler(&m_scaleChoiceBox);
     m_scaleChoiceBox.BindCheckBoxes();
     SetState(STATE_IDLE);
@@ -99,7 +94,7 @@ void WScaleIdentifyPanel::SetState(int nState)
         m_pPlayButton->SetLabel("&Play New Scale");
         m_nState = STATE_IDLE;
         break;
-    case STATE_GAVE_UP:
+    case STATE_GIVEN_UP:
         m_pScaleList->SetSelection(wxNOT_FOUND);
         SetStatus(wxString::Format("The scale was\n%s in the key of %s",
                                    g_aScaleRules[m_nScaleId].pszName, g_aszKeyNames[m_nKey]));
@@ -184,7 +179,7 @@ void WScaleIdentifyPanel::OnTellMe(wxCommandEvent&)
     if (!IsQuestionPending())
         SetStatus("You want to hear the scale first?!?");
     else
-        SetState(STATE_GAVE_UP);
+        SetState(STATE_GIVEN_UP);
 }
 
 void WScaleIdentifyPanel::OnDirection(wxCommandEvent&)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exercises/ctl_scale_choice.h"
+#include "exercises/panel_helpers.h"
 #include "exercises/ravero_panel.h"
 #include "model/note_array.h"
 
@@ -17,10 +18,12 @@ class wxStaticText;
 class WScaleIdentifyPanel : public WRaveroPanel
 {
 public:
+    using enum QuestionState;
+
     WScaleIdentifyPanel();
     ~WScaleIdentifyPanel() override;
 
-    bool IsQuestionPending() const { return m_nState != 0; }
+    bool IsQuestionPending() const { return m_nState != STATE_IDLE; }
 
     static void OnScaleChoiceChanged(wxWindow* pParent);
 

@@ -280,6 +280,28 @@ TEST_F(ScaleIdentifyTest, TickingABoxDropsTheQuestion)
     EXPECT_EQ(m_pList->GetCount(), 14u);
 }
 
+TEST_F(ScaleIdentifyTest, TheAnswerListKeepsItsWidthWhateverIsTicked)
+{
+    const int nWidth = m_pList->GetSize().x;
+    const wxPoint statusAt = m_pStatus->GetPosition();
+    // None, the shortest name alone, one of the longest alone, all again.
+    for (std::uint32_t nMask : {0u, 1u << 5, 1u << 2, 0x7FFFu})
+    {
+        SCOPED_TRACE(nMask);
+        TickOnly(nMask);
+        FlushEvents();
+        EXPECT_EQ(m_pList->GetSize().x, nWidth);
+        EXPECT_EQ(m_pStatus->GetPosition(), statusAt) << "the status text stays where it was";
+    }
+    // A panel opened with none ticked has the same list.
+    TickOnly(0);
+    m_pFrame->Destroy();
+    ASSERT_TRUE(WaitUntil([] { return wxTopLevelWindows.empty(); }));
+    WScaleIdentifyPanel* pPanel = OpenModePanel<WScaleIdentifyPanel>(MODE_SCALE_RECOGNITION);
+    ASSERT_TRUE(pPanel);
+    EXPECT_EQ(FindControl<wxListBox>(pPanel, "IDC_SCALE")->GetSize().x, nWidth);
+}
+
 TEST_F(ScaleIdentifyTest, ADirectionChangeIsStoredAndDropsTheQuestion)
 {
     // Harmonic Minor, answered wrong; then Major on C.
