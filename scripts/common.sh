@@ -6,7 +6,7 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libfluids
 # The program's end on a lost X display calls Xlib itself.
 BUILD_PACKAGES+=(libx11-dev)
 # weston and xwayland: a headless Wayland compositor with an X server in it.
-TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev
+TEST_PACKAGES=(libgtest-dev libgmock-dev libx11-dev xvfb xauth clang libclang-rt-14-dev
                pulseaudio pulseaudio-utils imagemagick xdotool weston xwayland
                desktop-file-utils appstream man-db groff-base)
 # Only for scripts/render-icons: the images it makes are committed.

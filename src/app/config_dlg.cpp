@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/frame.h"
+#include "app/gtk_support.h"
 #include "exercises/ravero_panel.h"
 #include "model/note_array.h"
 
@@ -155,7 +156,9 @@ void WConfigDlg::OnPlayRange(wxCommandEvent&)
     std::int8_t nHigh = 0;
     if (!SelectedRange(m_pLowestChoice, m_pHighestChoice, "Ah.... sorry!", nLow, nHigh))
         return;
-    // Lowest choice first even when the two are inverted: the user hears what they chose.
+    // The notes block this thread: show what the user chose first. Lowest choice first even
+    // when the two are inverted: the user hears what they chose.
+    PaintPendingChanges(this);
     WNote(nLow).Play(false);
     WNote(nHigh).Play(false);
 }

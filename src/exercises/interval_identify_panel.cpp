@@ -1,6 +1,7 @@
 #include "exercises/interval_identify_panel.h"
 
 #include "app/app.h"
+#include "app/gtk_support.h"
 #include "exercises/panel_helpers.h"
 #include "midi/piano.h"
 #include "model/scale_rules.h"
@@ -118,8 +119,6 @@ void WIntervalIdentifyPanel::SetState(int nState)
         m_nState = STATE_IDLE;
         break;
     }
-    // The notes that follow block this thread: show the new texts first.
-    Update();
 }
 
 bool WIntervalIdentifyPanel::DrawInterval()
@@ -161,6 +160,8 @@ void WIntervalIdentifyPanel::OnPlay(wxCommandEvent&)
             return;
         SetState(STATE_ASKED);
     }
+    // The notes block this thread: show the new texts first.
+    PaintPendingChanges(this);
     if (wxGetApp().m_dataStore.m_bPlayIntervalSimultaneously)
     {
         PlayChord(m_interval, false);

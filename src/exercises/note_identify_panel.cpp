@@ -1,6 +1,7 @@
 #include "exercises/note_identify_panel.h"
 
 #include "app/app.h"
+#include "app/gtk_support.h"
 #include "exercises/panel_helpers.h"
 #include "model/scale_rules.h"
 
@@ -92,8 +93,6 @@ void WNoteIdentifyPanel::SetState(int nState)
         m_nState = STATE_IDLE;
         break;
     }
-    // The note that follows blocks this thread: show the new texts first.
-    Update();
 }
 
 bool WNoteIdentifyPanel::DrawNote()
@@ -125,6 +124,8 @@ void WNoteIdentifyPanel::OnPlayNote(wxCommandEvent&)
             return;
         SetState(STATE_ASKED);
     }
+    // The note blocks this thread: show the new texts first.
+    PaintPendingChanges(this);
     m_note.Play(false);
 }
 

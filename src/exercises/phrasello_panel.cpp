@@ -1,6 +1,7 @@
 #include "exercises/phrasello_panel.h"
 
 #include "app/app.h"
+#include "app/gtk_support.h"
 #include "exercises/auto_repeat_dlg.h"
 #include "exercises/panel_helpers.h"
 #include "model/scale_rules.h"
@@ -157,6 +158,8 @@ void WPhraselloPanel::PlaySequence()
                                              : "Playing a Sequence";
         if (m_sequence.size() == 1 && !bAutoRepeat)
         {
+            // The note blocks this thread: show what changed first.
+            PaintPendingChanges(this);
             m_sequence[0].Play(false);
             return;
         }

@@ -1,6 +1,7 @@
 #include "exercises/scale_identify_panel.h"
 
 #include "app/app.h"
+#include "app/gtk_support.h"
 #include "exercises/auto_repeat_dlg.h"
 #include "model/scale_rules.h"
 #include "model/util.h"
@@ -104,7 +105,6 @@ void WScaleIdentifyPanel::SetState(int nState)
     default:
         break;
     }
-    Update();
 }
 
 void WScaleIdentifyPanel::SetStatus(const wxString& text)
@@ -149,6 +149,8 @@ void WScaleIdentifyPanel::OnPlay(wxCommandEvent&)
         SetState(STATE_ASKED);
     }
 
+    // The first note sounds as soon as the dialog starts, before GTK would paint the new texts.
+    PaintPendingChanges(this);
     WAutoRepeatDlg dlg("Playing a scale", &m_notes, false, false, nullptr);
     dlg.SetParent(this);
     dlg.Centre(wxBOTH);

@@ -1,0 +1,10 @@
+// What the program needs of GTK that wxWidgets does not offer. UI thread only.
+#pragma once
+
+class wxWindow;
+
+// Lays out and paints now what changed in pWindow's top-level window, and returns once the
+// display has it. For a handler about to block the UI thread (a note plays on it): GTK lays
+// out and paints only from the event loop, so the old texts, or none, would stay on the
+// screen until the handler returns. Handles no input.
+void PaintPendingChanges(wxWindow* pWindow);
