@@ -26,6 +26,7 @@
 
 #include "app/app.h"
 #include "app/frame.h"
+#include "app/gtk_support.h"
 #include "app/resources.h"
 #include "midi/piano.h"
 #include "model/note_array.h"
@@ -524,13 +525,19 @@ bool SaveScreenshot(wxWindow* pWindow, const std::string& strFileName)
         return false;
 
     FlushEvents();
+    // GTK draws nothing of a window whose layout is pending, and may still be waiting for its
+    // frame clock to run it.
+    PaintPendingChanges(pWindow);
     const wxSize size = pWindow->GetSize();
     const int CAIRO_FORMAT_RGB24 = 1;
     void* pSurface = pfnCreateSurface(CAIRO_FORMAT_RGB24, size.x, size.y);
     void* pContext = pfnCreateContext(pSurface);
     pfnDrawWidget(pWindow->GetHandle(), pContext);
-    const bool bSaved = pfnWritePng(pSurface, ArtefactPath(strFileName).c_str()) == 0;
+    const std::string strPath = ArtefactPath(strFileName);
+    const bool bSaved = pfnWritePng(pSurface, strPath.c_str()) == 0;
     pfnDestroyContext(pContext);
     pfnDestroySurface(pSurface);
-    return bSaved;
+    // A picture of one colour is one GTK drew nothing into.
+    const wxImage picture(strPath, wxBITMAP_TYPE_PNG);
+    return bSaved && picture.IsOk() && picture.CountColours(1) > 1;
 }

@@ -213,7 +213,7 @@ public:
 // folder.
 std::string ArtefactPath(const std::string& strFileName);
 // Saves a picture of pWindow as GTK draws it, as a PNG in the artefact folder; windows of other
-// tests on the display cannot cover it.
+// tests on the display cannot cover it. False when it could not, or GTK drew nothing.
 bool SaveScreenshot(wxWindow* pWindow, const std::string& strFileName);
 
 // ---- Templates ----
