@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <glib.h>
+
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -74,6 +76,32 @@ std::string g_strRootFolder;     // everything the harness writes outside the bu
 std::string g_strSettingsFolder; // the current test's XDG_CONFIG_HOME
 int g_nSettingsFolders = 0;
 std::vector<WhenModalBase*> g_whenModal;
+
+// GTK's and GLib's warnings and criticals, which a program in order never prints; they still
+// go to stderr too.
+std::mutex g_toolkitMessagesMutex;
+std::vector<std::string> g_toolkitMessages;
+
+GLogWriterOutput RecordToolkitMessage(GLogLevelFlags level, const GLogField* pFields, gsize nFields,
+                                      gpointer)
+{
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING))
+    {
+        gchar* pszText = g_log_writer_format_fields(level, pFields, nFields, FALSE);
+        std::lock_guard<std::mutex> lock(g_toolkitMessagesMutex);
+        g_toolkitMessages.push_back(pszText);
+        g_free(pszText);
+    }
+    return g_log_writer_default(level, pFields, nFields, nullptr);
+}
+
+std::vector<std::string> TakeToolkitMessages()
+{
+    std::lock_guard<std::mutex> lock(g_toolkitMessagesMutex);
+    std::vector<std::string> messages;
+    messages.swap(g_toolkitMessages);
+    return messages;
+}
 
 void ReportAssertion(const wxString& strFile, int nLine, const wxString& strFunction,
                      const wxString& strCondition, const wxString& strMessage)
@@ -207,6 +235,7 @@ bool StartWindowTests(int& argc, char** argv)
     setenv("XDG_CONFIG_HOME", g_strSettingsFolder.c_str(), 1);
 
     wxSetAssertHandler(ReportAssertion);
+    g_log_set_writer_func(RecordToolkitMessage, nullptr, nullptr);
     g_pMidi = new WMidiRecorder;
 
     wxApp::SetInstance(new WApp);
@@ -247,6 +276,7 @@ void StopWindowTests()
 void WindowTest::SetUp()
 {
     g_pLog->Take();
+    TakeToolkitMessages();
     const std::string strPrevious = g_strSettingsFolder;
     g_strSettingsFolder = g_strRootFolder + "/settings-" + std::to_string(++g_nSettingsFolders);
     setenv("XDG_CONFIG_HOME", g_strSettingsFolder.c_str(), 1);
@@ -270,6 +300,8 @@ void WindowTest::TearDown()
     const std::vector<std::string> errors = g_pLog->Take();
     for (const std::string& strError : errors)
         ADD_FAILURE() << "logged error nobody expected: " << strError;
+    for (const std::string& strMessage : TakeToolkitMessages())
+        ADD_FAILURE() << "the toolkit complained: " << strMessage;
 }
 
 WDataStore& WindowTest::Settings()

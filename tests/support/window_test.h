@@ -21,8 +21,9 @@
 //     so the program cache is 0), with nothing recorded yet: Midi() shows what was sent.
 // After each test every top-level window left is destroyed, the output is closed, and the
 // test fails when the program logged an error it did not take with TakeLoggedErrors(), when
-// an assertion fired outside an AssertCatcher, or when a modal dialog appeared that the test
-// did not expect (it is dismissed at once with wxID_CANCEL instead of blocking the test).
+// GTK or GLib printed a warning or a critical message, when an assertion fired outside an
+// AssertCatcher, or when a modal dialog appeared that the test did not expect (it is
+// dismissed at once with wxID_CANCEL instead of blocking the test).
 //
 // Modal dialogs and message boxes: the toolkit's hooks in wx/testing.h (included here).
 //
