@@ -97,24 +97,25 @@ void WIntervalIdentifyPanel::SetState(int nState)
     {
     case STATE_IDLE:
         m_pIntervalList->SetSelection(wxNOT_FOUND);
-        m_pStatus->SetLabel("");
+        ShowStatus(m_pStatus, "");
         m_pPlayButton->SetLabel("&Play New Interval");
         break;
     case STATE_ASKED:
         m_pIntervalList->SetSelection(wxNOT_FOUND);
-        m_pStatus->SetLabel("");
+        ShowStatus(m_pStatus, "");
         m_pPlayButton->SetLabel("&Play Interval Again");
         break;
     case STATE_RIGHT:
-        m_pStatus->SetLabel("Yes, that's correct!");
+        ShowStatus(m_pStatus, "Yes, that's correct!");
         m_pPlayButton->SetLabel("&Play New Interval");
         m_nState = STATE_IDLE;
         break;
     case STATE_GIVEN_UP:
         m_pIntervalList->SetSelection(wxNOT_FOUND);
-        m_pStatus->SetLabel(wxString::Format("The interval was a\n%s",
-                                             g_aszIntervalNames[m_interval.GetFirstInterval()]));
-        m_pStatus->Wrap(kStatusWidth);
+        ShowStatus(m_pStatus,
+                   wxString::Format("The interval was a\n%s",
+                                    g_aszIntervalNames[m_interval.GetFirstInterval()]),
+                   kStatusWidth);
         m_pPlayButton->SetLabel("&Play New Interval");
         m_nState = STATE_IDLE;
         break;
@@ -135,8 +136,7 @@ bool WIntervalIdentifyPanel::DrawInterval()
         problem = wxString::Format(kOutOfReach, nMaxJump, nNeeded);
     if (!problem.empty())
     {
-        m_pStatus->SetLabel(problem);
-        m_pStatus->Wrap(kStatusWidth);
+        ShowStatus(m_pStatus, problem, kStatusWidth);
         return false;
     }
 
@@ -177,7 +177,7 @@ void WIntervalIdentifyPanel::OnIntervalSelected(wxCommandEvent&)
 {
     if (!IsQuestionPending())
     {
-        m_pStatus->SetLabel("You want to hear the interval first?!?");
+        ShowStatus(m_pStatus, "You want to hear the interval first?!?");
         return;
     }
     const int nPick = m_pIntervalList->GetSelection();
@@ -186,14 +186,14 @@ void WIntervalIdentifyPanel::OnIntervalSelected(wxCommandEvent&)
     if (nPick == m_interval.GetFirstInterval())
         SetState(STATE_RIGHT);
     else
-        m_pStatus->SetLabel("Sorry, please try again.");
+        ShowStatus(m_pStatus, "Sorry, please try again.");
 }
 
 void WIntervalIdentifyPanel::OnTellMe(wxCommandEvent&)
 {
     m_pIntervalList->SetSelection(wxNOT_FOUND);
     if (!IsQuestionPending())
-        m_pStatus->SetLabel("You want to hear the interval first?!?");
+        ShowStatus(m_pStatus, "You want to hear the interval first?!?");
     else
         SetState(STATE_GIVEN_UP);
 }

@@ -25,9 +25,6 @@ wxEND_EVENT_TABLE();
 namespace
 {
 
-// The panel's border: a long status text may use the room up to it.
-constexpr int kBorder = 15;
-
 const char* const kOnlyLastNote = "Your range holds only the note you just heard. Pick another "
                                   "scale or key, or widen the range in Setup.";
 
@@ -48,6 +45,9 @@ void WNoteIdentifyPanel::OnInitDialog(wxInitDialogEvent&)
     FillScaleAndKeyChoices(m_pScaleMode, m_pKeySignature);
     FillNoteChoice();
     m_pPlayButton->SetLabel("&Play Note");
+    // Room for three lines of status, as the words on a pool too small to draw from take: its
+    // row is barely higher than two, and the panel does not grow later.
+    m_pStatus->SetMinSize(wxSize(m_pStatus->GetMinSize().x, 3 * m_pStatus->GetCharHeight()));
 }
 
 void WNoteIdentifyPanel::FillNoteChoice()
@@ -73,22 +73,22 @@ void WNoteIdentifyPanel::SetState(int nState)
     {
     case STATE_IDLE:
         m_pNoteChoice->SetSelection(wxNOT_FOUND);
-        m_pStatus->SetLabel("");
+        ShowStatus(m_pStatus, "");
         m_pPlayButton->SetLabel("&Play New Note");
         break;
     case STATE_ASKED:
         m_pNoteChoice->SetSelection(wxNOT_FOUND);
-        m_pStatus->SetLabel("");
+        ShowStatus(m_pStatus, "");
         m_pPlayButton->SetLabel("&Play Note Again");
         break;
     case STATE_RIGHT:
-        m_pStatus->SetLabel("Yes, that's correct!");
+        ShowStatus(m_pStatus, "Yes, that's correct!");
         m_pPlayButton->SetLabel("&Play New Note");
         m_nState = STATE_IDLE;
         break;
     case STATE_GIVEN_UP:
         m_pNoteChoice->SetSelection(wxNOT_FOUND);
-        m_pStatus->SetLabel(wxString::Format("The note was %s", m_note.GetPitchName()));
+        ShowStatus(m_pStatus, wxString::Format("The note was %s", m_note.GetPitchName()));
         m_pPlayButton->SetLabel("&Play New Note");
         m_nState = STATE_IDLE;
         break;
@@ -102,9 +102,8 @@ bool WNoteIdentifyPanel::DrawNote()
                                g_candidateNotes[0].m_pNoteInfo == previous.m_pNoteInfo;
     if (g_candidateNotes.empty() || bOnlyPrevious)
     {
-        m_pStatus->SetLabel(g_candidateNotes.empty() ? NoRootInRangeText()
-                                                     : wxString(kOnlyLastNote));
-        m_pStatus->Wrap(GetClientSize().x - m_pStatus->GetPosition().x - kBorder);
+        ShowStatus(m_pStatus,
+                   g_candidateNotes.empty() ? NoRootInRangeText() : wxString(kOnlyLastNote));
         return false;
     }
     WNoteArray drawn;
@@ -133,7 +132,7 @@ void WNoteIdentifyPanel::OnNoteChoice(wxCommandEvent&)
 {
     if (!IsQuestionPending())
     {
-        m_pStatus->SetLabel("You want to hear the note first?!?");
+        ShowStatus(m_pStatus, "You want to hear the note first?!?");
         return;
     }
     const int nPick = m_pNoteChoice->GetSelection();
@@ -143,14 +142,14 @@ void WNoteIdentifyPanel::OnNoteChoice(wxCommandEvent&)
     if (nPitch == m_note.GetPitchClass())
         SetState(STATE_RIGHT);
     else
-        m_pStatus->SetLabel("Sorry, please try again.");
+        ShowStatus(m_pStatus, "Sorry, please try again.");
 }
 
 void WNoteIdentifyPanel::OnTellMe(wxCommandEvent&)
 {
     m_pNoteChoice->SetSelection(wxNOT_FOUND);
     if (!IsQuestionPending())
-        m_pStatus->SetLabel("You want to hear the note first?!?");
+        ShowStatus(m_pStatus, "You want to hear the note first?!?");
     else
         SetState(STATE_GIVEN_UP);
 }

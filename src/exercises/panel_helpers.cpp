@@ -10,6 +10,8 @@
 
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 
 void PlaySelectedScale(wxWindow* pParent, wxChoice* pScaleMode, wxChoice* pKeySignature)
 {
@@ -61,6 +63,19 @@ void FillScaleAndKeyChoices(wxChoice* pScaleMode, wxChoice* pKeySignature)
     FillKeyNames(names);
     pKeySignature->Append(names);
     pKeySignature->SetSelection(store.m_nKeySignature);
+}
+
+void ShowStatus(wxStaticText* pStatus, const wxString& text, int nWrapWidth)
+{
+    // The status text ends its row, so the row is free from the text's left edge to its end.
+    wxSizer* pRow = pStatus->GetContainingSizer();
+    const int nRoom =
+        pRow->GetPosition().x + pRow->GetSize().x - pRow->GetItem(pStatus)->GetRect().x;
+    pStatus->SetLabel(text);
+    pStatus->Wrap(nWrapWidth > 0 ? nWrapWidth : nRoom);
+    // Sized to its lines rather than to the layout's first guess, and centred on its row again.
+    pStatus->SetMinSize(wxDefaultSize);
+    pRow->GetContainingWindow()->Layout();
 }
 
 bool IsSpinValueInRange(int nValue, int nMin, int nMax, const char* pszFormat)

@@ -6,6 +6,7 @@
 
 class WNoteArray;
 class wxChoice;
+class wxStaticText;
 class wxString;
 class wxWindow;
 
@@ -32,6 +33,11 @@ void SetScaleModeFromChoice(wxChoice* pScaleMode);
 // Fills the scale-mode choice with the scale names and the key choice with the key names, in
 // id order, and selects the stored scale mode and key.
 void FillScaleAndKeyChoices(wxChoice* pScaleMode, wxChoice* pKeySignature);
+
+// Shows text in a panel's status text, broken into lines of at most nWrapWidth pixels, or of
+// the room the status text has on its row, up to the row's end, when nWrapWidth is 0: a GTK
+// label does not wrap by itself and would run past its box or its panel.
+void ShowStatus(wxStaticText* pStatus, const wxString& text, int nWrapWidth = 0);
 
 // True when a spin control's nValue lies in nMin..nMax; otherwise tells the user the limits
 // with pszFormat (two %d, the limits) in a "D'oh!" box.

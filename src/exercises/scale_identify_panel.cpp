@@ -18,7 +18,7 @@ namespace
 {
 const uint8_t NO_SCALE = 0xFF;
 const int8_t NO_KEY = static_cast<int8_t>(0xFF);
-const int STATUS_WIDTH = 160;
+const int GIVEN_UP_WIDTH = 160;
 } // namespace
 
 // clang-format off
@@ -87,32 +87,26 @@ void WScaleIdentifyPanel::SetState(int nState)
     case STATE_IDLE:
     case STATE_ASKED:
         m_pScaleList->SetSelection(wxNOT_FOUND);
-        SetStatus("");
+        ShowStatus(m_pStatus, "");
         m_pPlayButton->SetLabel(nState == STATE_IDLE ? "&Play New Scale" : "&Play Scale Again");
         break;
     case STATE_RIGHT:
-        SetStatus("Yes, that's correct!");
+        ShowStatus(m_pStatus, "Yes, that's correct!");
         m_pPlayButton->SetLabel("&Play New Scale");
         m_nState = STATE_IDLE;
         break;
     case STATE_GIVEN_UP:
         m_pScaleList->SetSelection(wxNOT_FOUND);
-        SetStatus(wxString::Format("The scale was\n%s in the key of %s",
-                                   g_aScaleRules[m_nScaleId].pszName, g_aszKeyNames[m_nKey]));
+        ShowStatus(m_pStatus,
+                   wxString::Format("The scale was\n%s in the key of %s",
+                                    g_aScaleRules[m_nScaleId].pszName, g_aszKeyNames[m_nKey]),
+                   GIVEN_UP_WIDTH);
         m_pPlayButton->SetLabel("&Play New Scale");
         m_nState = STATE_IDLE;
         break;
     default:
         break;
     }
-}
-
-void WScaleIdentifyPanel::SetStatus(const wxString& text)
-{
-    // A GTK label does not wrap by itself: it would run out of the panel in one line.
-    m_pStatus->SetLabel(text);
-    m_pStatus->Wrap(STATUS_WIDTH);
-    Layout();
 }
 
 void WScaleIdentifyPanel::OnPlay(wxCommandEvent&)
@@ -126,7 +120,7 @@ void WScaleIdentifyPanel::OnPlay(wxCommandEvent&)
         WScaleChoiceBox::GetEnabledRules(rules);
         if (rules.empty())
         {
-            SetStatus("You need to give me some scales to choose from!");
+            ShowStatus(m_pStatus, "You need to give me some scales to choose from!");
             return;
         }
         // Twelve keys per scale: a pair other than the previous one always exists.
@@ -141,9 +135,9 @@ void WScaleIdentifyPanel::OnPlay(wxCommandEvent&)
         if (!m_notes.BuildScaleInRange(m_nKey, m_nScaleId, ds.m_nScaleDirection, 1,
                                        ds.m_nPianoKeyLow, ds.m_nPianoKeyHigh))
         {
-            SetStatus("You have your instrument range set too small, I can't make a "
-                      "scale in that range.  Try making it at least two octaves (in "
-                      "Setup.)");
+            ShowStatus(m_pStatus, "You have your instrument range set too small, I can't make a "
+                                  "scale in that range.  Try making it at least two octaves (in "
+                                  "Setup.)");
             return;
         }
         SetState(STATE_ASKED);
@@ -161,7 +155,7 @@ void WScaleIdentifyPanel::OnScaleSelected(wxCommandEvent&)
 {
     if (!IsQuestionPending())
     {
-        SetStatus("You want to hear the scale first?!?");
+        ShowStatus(m_pStatus, "You want to hear the scale first?!?");
         return;
     }
     const int nSel = m_pScaleList->GetSelection();
@@ -172,14 +166,14 @@ void WScaleIdentifyPanel::OnScaleSelected(wxCommandEvent&)
     if (nId == m_nScaleId)
         SetState(STATE_RIGHT);
     else
-        SetStatus("Sorry, please try again.");
+        ShowStatus(m_pStatus, "Sorry, please try again.");
 }
 
 void WScaleIdentifyPanel::OnTellMe(wxCommandEvent&)
 {
     m_pScaleList->SetSelection(wxNOT_FOUND);
     if (!IsQuestionPending())
-        SetStatus("You want to hear the scale first?!?");
+        ShowStatus(m_pStatus, "You want to hear the scale first?!?");
     else
         SetState(STATE_GIVEN_UP);
 }

@@ -29,8 +29,6 @@ public:
 
 private:
     void SetState(int nState);
-    // Wrapped to the status text's width.
-    void SetStatus(const wxString& text);
     void RebuildScaleList();
 
     void OnInitDialog(wxInitDialogEvent& event);

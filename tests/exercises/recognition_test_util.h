@@ -10,6 +10,7 @@
 #include "model/util.h"
 #include "settings/data_store.h"
 
+#include <wx/dcclient.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -90,6 +91,43 @@ inline bool StaysClearOfOtherControls(const wxStaticText* pText)
             return false;
     }
     return true;
+}
+
+// Why the user cannot read a status text whole where it stands, or empty when they can: its
+// lines must fit its own window (GTK draws a label nowhere else), which must lie inside the
+// panel's client area and inside the frame of a box around it, over no other control.
+inline std::string WhyNotWhollyVisible(wxWindow* pPanel, wxStaticText* pText)
+{
+    wxClientDC dc(pText);
+    dc.SetFont(pText->GetFont());
+    const wxSize extent = dc.GetMultiLineTextExtent(pText->GetLabel());
+    const wxRect rect = pText->GetScreenRect();
+    const wxRect text(rect.GetPosition(), extent);
+    auto describe = [](const wxRect& r)
+    { return wxString::Format("%dx%d at %d,%d", r.width, r.height, r.x, r.y).utf8_string(); };
+    if (!rect.Contains(text))
+        return "the text needs " + describe(text) + ", its window has " + describe(rect);
+    const wxRect client(pPanel->ClientToScreen(wxPoint(0, 0)), pPanel->GetClientSize());
+    if (!client.Contains(rect))
+        return "it runs out of the panel " + describe(client) + ": " + describe(rect);
+    std::vector<wxWindow*> windows(pPanel->GetChildren().begin(), pPanel->GetChildren().end());
+    for (std::size_t i = 0; i < windows.size(); ++i)
+    {
+        wxWindow* pOther = windows[i];
+        windows.insert(windows.end(), pOther->GetChildren().begin(), pOther->GetChildren().end());
+        if (pOther == pText || !pOther->IsShownOnScreen())
+            continue;
+        const wxRect other = pOther->GetScreenRect();
+        const bool bBox = dynamic_cast<wxStaticBox*>(pOther) != nullptr;
+        // A box's frame runs a couple of pixels inside the window GTK reports for it.
+        if (bBox && other.Contains(rect.GetPosition()) && !wxRect(other).Deflate(3).Contains(rect))
+            return "it crosses the frame of the box \"" + pOther->GetLabel().utf8_string() + "\"";
+        if (!bBox && other.Intersects(rect))
+            return "it lies over " +
+                   wxString(pOther->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
+                   pOther->GetLabel().utf8_string() + "\"";
+    }
+    return "";
 }
 
 class RecognitionTest : public WindowTest
