@@ -1,8 +1,13 @@
 #include "app/gtk_support.h"
 
+#include <wx/spinctrl.h>
 #include <wx/window.h>
 
 #include <gtk/gtk.h>
+
+#include <algorithm>
+#include <climits>
+#include <optional>
 
 void PaintPendingChanges(wxWindow* pWindow)
 {
@@ -14,4 +19,65 @@ void PaintPendingChanges(wxWindow* pWindow)
     pWindow->Update();
     // Update only sends the drawing; wait until the X server has put it on the screen.
     gdk_display_sync(gtk_widget_get_display(pTop));
+}
+
+namespace
+{
+
+// A spin control's number typed outside its range, between GTK reading it and GTK putting the
+// control's value back into the text.
+struct TypedOutOfRange
+{
+    wxSpinCtrl* pSpin;
+    std::optional<int> value;
+};
+
+// GTK reads the typed text, to clamp it next; wxWidgets reads it as well, at every key.
+gint OnSpinInput(GtkSpinButton* pButton, gdouble* pNewValue, gpointer pData)
+{
+    auto* pTyped = static_cast<TypedOutOfRange*>(pData);
+    pTyped->value.reset();
+    long nTyped = 0;
+    const wxString text = wxString::FromUTF8(gtk_entry_get_text(GTK_ENTRY(pButton)));
+    if (!text.Strip(wxString::both).ToLong(&nTyped))
+        return FALSE; // GTK's own reading
+    if (pTyped->pSpin->GetMin() <= nTyped && nTyped <= pTyped->pSpin->GetMax())
+        return FALSE;
+    pTyped->value = static_cast<int>(std::clamp<long>(nTyped, INT_MIN, INT_MAX));
+    *pNewValue = gtk_spin_button_get_value(pButton); // the control keeps its value
+    return TRUE;
+}
+
+// GTK writes the value into the text, which only it does: the typed number is done with.
+gboolean OnSpinOutput(GtkSpinButton*, gpointer pData)
+{
+    auto* pTyped = static_cast<TypedOutOfRange*>(pData);
+    if (pTyped->value)
+    {
+        // Once GTK has finished with the control: the handler may show a message box.
+        pTyped->pSpin->CallAfter(
+            [pSpin = pTyped->pSpin, nValue = *pTyped->value]
+            {
+                wxSpinEvent event(wxEVT_SPINCTRL, pSpin->GetId());
+                event.SetEventObject(pSpin);
+                event.SetPosition(nValue);
+                pSpin->HandleWindowEvent(event);
+            });
+        pTyped->value.reset();
+    }
+    return FALSE; // GTK's own text
+}
+
+} // namespace
+
+void ReportTypedValuesOutOfRange(wxSpinCtrl* pSpin)
+{
+    auto* pTyped = new TypedOutOfRange{pSpin, std::nullopt};
+    GtkWidget* pButton = pSpin->GetHandle();
+    g_signal_connect(pButton, "input", G_CALLBACK(OnSpinInput), pTyped);
+    // The control's end frees the record.
+    g_signal_connect_data(
+        pButton, "output", G_CALLBACK(OnSpinOutput), pTyped,
+        [](gpointer pData, GClosure*) { delete static_cast<TypedOutOfRange*>(pData); },
+        GConnectFlags(0));
 }

@@ -1,6 +1,7 @@
 // What the program needs of GTK that wxWidgets does not offer. UI thread only.
 #pragma once
 
+class wxSpinCtrl;
 class wxWindow;
 
 // Lays out and paints now what changed in pWindow's top-level window, and returns once the
@@ -8,3 +9,9 @@ class wxWindow;
 // out and paints only from the event loop, so the old texts, or none, would stay on the
 // screen until the handler returns. Handles no input.
 void PaintPendingChanges(wxWindow* pWindow);
+
+// A whole number typed into pSpin outside its range reaches the control's wxEVT_SPINCTRL
+// handler as it was typed, so that the handler can tell the user the limits; the control keeps
+// its value. GTK would quietly clamp the number to the range. The arrows still stop at the
+// limits.
+void ReportTypedValuesOutOfRange(wxSpinCtrl* pSpin);

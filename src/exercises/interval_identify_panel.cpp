@@ -78,6 +78,7 @@ void WIntervalIdentifyPanel::OnInitDialog(wxInitDialogEvent&)
     // The range first: this toolkit clamps a value to the range it has at that moment.
     m_pIntervalSize->SetRange(kMinIntervalSize, kMaxIntervalSize);
     m_pIntervalSize->SetValue(store.m_nRandomIntervalSize);
+    ReportTypedValuesOutOfRange(m_pIntervalSize);
     m_pPlaySimultaneously->SetValue(store.m_bPlayIntervalSimultaneously);
 }
 

@@ -106,9 +106,11 @@ void WPhraselloPanel::OnInitDialog(wxInitDialogEvent&)
         m_pSequenceCount = static_cast<wxSpinCtrl*>(FindWindow(XRCID("IDE_SEQUENCE_COUNT")));
         m_pSequenceCount->SetRange(MIN_SEQUENCE_COUNT, MAX_SEQUENCE_COUNT);
         m_pSequenceCount->SetValue(wxString::Format("%d", ds.m_nSequenceCount));
+        ReportTypedValuesOutOfRange(m_pSequenceCount);
         m_pIntervalSize = static_cast<wxSpinCtrl*>(FindWindow(XRCID("IDE_INTERVAL_SIZE")));
         m_pIntervalSize->SetRange(MIN_INTERVAL_SIZE, MAX_INTERVAL_SIZE);
         m_pIntervalSize->SetValue(wxString::Format("%d", ds.m_nRandomIntervalSize));
+        ReportTypedValuesOutOfRange(m_pIntervalSize);
     }
     m_pAutoRepeat->SetValue(ds.m_bAutoRepeat);
     UpdateNewButtonLabel();
