@@ -107,8 +107,7 @@ class ScreenDuringNoteTest : public RecognitionTest,
 TEST_P(ScreenDuringNoteTest, ShowsTheNewTextsWhileTheNoteSounds)
 {
     const DuringNoteCase& c = GetParam();
-    if (c.pszSettings[0] != '\0')
-        LoadSettingsFile(c.pszSettings);
+    LoadSettingsFile(c.pszSettings);
     wxWindow* pPanel = OpenModePanel<WRaveroPanel>(c.nMode);
     ASSERT_TRUE(pPanel);
     wxWindow* pFrame = pPanel->GetParent();

@@ -52,8 +52,7 @@ class StatusTextTest : public RecognitionTest, public ::testing::WithParamInterf
 TEST_P(StatusTextTest, CanBeReadWhole)
 {
     const StatusCase& c = GetParam();
-    if (c.pszSettings[0] != '\0')
-        LoadSettingsFile(c.pszSettings);
+    LoadSettingsFile(c.pszSettings);
     wxWindow* pPanel = OpenModePanel<WRaveroPanel>(c.mode);
     ASSERT_TRUE(pPanel);
     auto* pStatus = FindControl<wxStaticText>(pPanel, "IDT_STATUS");
@@ -67,6 +66,12 @@ TEST_P(StatusTextTest, CanBeReadWhole)
 wxButton* Button(wxWindow* pPanel, const char* pszName)
 {
     return FindControl<wxButton>(pPanel, pszName);
+}
+
+// A press of one button.
+std::function<void(wxWindow*, wxStaticText*)> Press(const char* pszButton)
+{
+    return [pszButton](wxWindow* pPanel, wxStaticText*) { Click(Button(pPanel, pszButton)); };
 }
 
 // ---- Note Recognition ----
@@ -124,8 +129,7 @@ void PickScale(wxWindow* pPanel, int nRule)
 const StatusCase kStatusCases[] = {
     {"NotePickedBeforePlaying", NOTE_RECOGNITION, "",
      [](wxWindow* pPanel, wxStaticText*) { PickNote(pPanel, 0); }},
-    {"NoteGivenUpBeforePlaying", NOTE_RECOGNITION, "",
-     [](wxWindow* pPanel, wxStaticText*) { Click(Button(pPanel, "IDB_TELL_ME")); }},
+    {"NoteGivenUpBeforePlaying", NOTE_RECOGNITION, "", Press("IDB_TELL_ME")},
     {"NoteWrong", NOTE_RECOGNITION, "",
      [](wxWindow* pPanel, wxStaticText*)
      {
@@ -146,7 +150,7 @@ const StatusCase kStatusCases[] = {
      }},
     // No C between keys 41 and 50: C major has no pool there.
     {"NoteWithoutPool", NOTE_RECOGNITION, "ScaleMode=1\nPianoKeyLow=41\nPianoKeyHigh=50\n",
-     [](wxWindow* pPanel, wxStaticText*) { Click(Button(pPanel, "IDB_PLAY_NOTE")); }},
+     Press("IDB_PLAY_NOTE")},
     {"NoteWithOnlyTheLastNote", NOTE_RECOGNITION, "PianoKeyLow=40\nPianoKeyHigh=40\n",
      [](wxWindow* pPanel, wxStaticText*)
      {
@@ -157,8 +161,7 @@ const StatusCase kStatusCases[] = {
 
     {"IntervalPickedBeforePlaying", INTERVAL_RECOGNITION, "",
      [](wxWindow* pPanel, wxStaticText*) { PickInterval(pPanel, 1); }},
-    {"IntervalGivenUpBeforePlaying", INTERVAL_RECOGNITION, "",
-     [](wxWindow* pPanel, wxStaticText*) { Click(Button(pPanel, "IDB_TELL_ME")); }},
+    {"IntervalGivenUpBeforePlaying", INTERVAL_RECOGNITION, "", Press("IDB_TELL_ME")},
     {"IntervalWrong", INTERVAL_RECOGNITION, "",
      [](wxWindow* pPanel, wxStaticText*)
      {
@@ -178,21 +181,18 @@ const StatusCase kStatusCases[] = {
          Click(Button(pPanel, "IDB_TELL_ME"));
      }},
     {"IntervalWithoutPool", INTERVAL_RECOGNITION, "ScaleMode=1\nPianoKeyLow=41\nPianoKeyHigh=50\n",
-     [](wxWindow* pPanel, wxStaticText*) { Click(Button(pPanel, "IDB_PLAY")); }},
+     Press("IDB_PLAY")},
     {"IntervalWithOneNote", INTERVAL_RECOGNITION, "PianoKeyLow=40\nPianoKeyHigh=40\n",
-     [](wxWindow* pPanel, wxStaticText*) { Click(Button(pPanel, "IDB_PLAY")); }},
+     Press("IDB_PLAY")},
     // Blues on C from C2: the next note up, D#2, lies three half steps away.
     {"IntervalWithANoteOutOfReach", INTERVAL_RECOGNITION, "ScaleMode=5\nRandomIntervalSize=2\n",
-     [](wxWindow* pPanel, wxStaticText*) { Click(Button(pPanel, "IDB_PLAY")); }},
+     Press("IDB_PLAY")},
 
-    {"ScaleWithoutScales", SCALE_RECOGNITION, "ScaleChoiceMask=0\n",
-     [](wxWindow* pPanel, wxStaticText*) { Click(Button(pPanel, "IDB_PLAY")); }},
-    {"ScaleWithoutRoom", SCALE_RECOGNITION, "PianoKeyLow=40\nPianoKeyHigh=51\n",
-     [](wxWindow* pPanel, wxStaticText*) { Click(Button(pPanel, "IDB_PLAY")); }},
+    {"ScaleWithoutScales", SCALE_RECOGNITION, "ScaleChoiceMask=0\n", Press("IDB_PLAY")},
+    {"ScaleWithoutRoom", SCALE_RECOGNITION, "PianoKeyLow=40\nPianoKeyHigh=51\n", Press("IDB_PLAY")},
     {"ScalePickedBeforePlaying", SCALE_RECOGNITION, "",
      [](wxWindow* pPanel, wxStaticText*) { PickScale(pPanel, 0); }},
-    {"ScaleGivenUpBeforePlaying", SCALE_RECOGNITION, "",
-     [](wxWindow* pPanel, wxStaticText*) { Click(Button(pPanel, "IDB_TELL_ME")); }},
+    {"ScaleGivenUpBeforePlaying", SCALE_RECOGNITION, "", Press("IDB_TELL_ME")},
     {"ScaleWrong", SCALE_RECOGNITION, "",
      [](wxWindow* pPanel, wxStaticText*)
      {
