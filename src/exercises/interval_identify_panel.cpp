@@ -6,8 +6,6 @@
 #include "midi/piano.h"
 #include "model/scale_rules.h"
 
-#include <algorithm>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -40,17 +38,8 @@ constexpr int kMaxIntervalSize = 24;
 
 const char* const kOneNote = "An interval needs two notes; your range holds one of this "
                              "scale. Pick another scale or key, or widen the range in Setup.";
-const char* const kOutOfReach = "Some notes of this scale in your range have no other within %d "
-                                "half steps. Raise the biggest interval to %d.";
-
-// The smallest biggest interval with which every pool note reaches another one.
-int NeededReach(const WNoteArray& pool)
-{
-    int nNeeded = 0;
-    for (std::size_t i = 0; i < pool.size(); ++i)
-        nNeeded = std::max(nNeeded, GapToNearestNote(pool, i));
-    return nNeeded;
-}
+const char* const kOutOfReach = "No two notes of this scale in your range lie within %d half "
+                                "steps. Raise the biggest interval to %d.";
 
 } // namespace
 
@@ -126,30 +115,29 @@ void WIntervalIdentifyPanel::SetState(int nState)
 bool WIntervalIdentifyPanel::DrawInterval()
 {
     const int nMaxJump = wxGetApp().m_dataStore.m_nRandomIntervalSize;
-    // The draw may start on any pool note, so every one needs another within reach.
-    const int nNeeded = NeededReach(g_candidateNotes);
-    wxString problem;
-    if (g_candidateNotes.empty())
-        problem = NoRootInRangeText();
-    else if (g_candidateNotes.size() == 1)
-        problem = kOneNote;
-    else if (nNeeded > nMaxJump)
-        problem = wxString::Format(kOutOfReach, nMaxJump, nNeeded);
-    if (!problem.empty())
+    WNoteArray drawn;
+    if (!DrawRandomSequence(drawn, 2, nMaxJump))
     {
-        ShowStatus(m_pStatus, problem, kStatusWidth);
+        if (g_candidateNotes.empty())
+            ShowStatus(m_pStatus, NoRootInRangeText(), kStatusWidth);
+        else if (g_candidateNotes.size() == 1)
+            ShowStatus(m_pStatus, kOneNote, kStatusWidth);
+        else
+            ShowStatus(m_pStatus,
+                       wxString::Format(kOutOfReach, nMaxJump, SmallestGap(g_candidateNotes)),
+                       kStatusWidth);
         return false;
     }
 
-    const WNoteArray previous = m_interval;
-    auto samePair = [&previous](const WNoteArray& pair)
+    // Only the very same ordered pair would not be a new question.
+    auto samePair = [this](const WNoteArray& pair)
     {
-        return previous.size() == 2 && pair[0].m_pNoteInfo == previous[0].m_pNoteInfo &&
-               pair[1].m_pNoteInfo == previous[1].m_pNoteInfo;
+        return m_interval.size() == 2 && pair[0].m_pNoteInfo == m_interval[0].m_pNoteInfo &&
+               pair[1].m_pNoteInfo == m_interval[1].m_pNoteInfo;
     };
-    do
-        g_candidateNotes.RandomSequence(m_interval, 2, static_cast<std::int8_t>(nMaxJump));
-    while (samePair(m_interval));
+    while (samePair(drawn))
+        DrawRandomSequence(drawn, 2, nMaxJump);
+    m_interval.swap(drawn);
     return true;
 }
 

@@ -86,6 +86,11 @@ bool IsSpinValueInRange(int nValue, int nMin, int nMax, const char* pszFormat)
     return false;
 }
 
+namespace
+{
+
+// Half steps from note i of an ascending pool to the nearest other note of it; INT_MAX when
+// the pool holds no other note.
 int GapToNearestNote(const WNoteArray& pool, std::size_t i)
 {
     const int nKey = pool[i].m_pNoteInfo->nPianoKey;
@@ -95,6 +100,54 @@ int GapToNearestNote(const WNoteArray& pool, std::size_t i)
     if (i + 1 < pool.size())
         nGap = std::min(nGap, pool[i + 1].m_pNoteInfo->nPianoKey - nKey);
     return nGap;
+}
+
+// The pool notes that a walk of steps within nMaxJump can start from and always go on:
+// those with another pool note within the jump. That note has one too, and no note in reach
+// of a usable one is left out, so the walk meets the same neighbours as in the whole pool.
+WNoteArray NotesWithANeighbour(const WNoteArray& pool, int nMaxJump)
+{
+    WNoteArray usable;
+    for (std::size_t i = 0; i < pool.size(); ++i)
+        if (GapToNearestNote(pool, i) <= nMaxJump)
+            usable.Add(pool[i]);
+    return usable;
+}
+
+// RandomSequence draws from g_candidateNotes whatever array it is called on: this lends it
+// another pool for one draw.
+class WLentPool
+{
+public:
+    explicit WLentPool(WNoteArray& pool) : m_pool(pool) { g_candidateNotes.swap(m_pool); }
+    ~WLentPool() { g_candidateNotes.swap(m_pool); }
+    WLentPool(const WLentPool&) = delete;
+    WLentPool& operator=(const WLentPool&) = delete;
+
+private:
+    WNoteArray& m_pool;
+};
+
+} // namespace
+
+bool DrawRandomSequence(WNoteArray& out, unsigned count, int nMaxJump)
+{
+    // One note needs no neighbour; a walk starts only where it can go on.
+    WNoteArray usable =
+        count < 2 ? g_candidateNotes : NotesWithANeighbour(g_candidateNotes, nMaxJump);
+    if (usable.empty())
+        return false;
+    const WLentPool lent(usable);
+    g_candidateNotes.RandomSequence(out, count, static_cast<std::int8_t>(nMaxJump));
+    return true;
+}
+
+int SmallestGap(const WNoteArray& pool)
+{
+    int nSmallest = INT_MAX;
+    for (std::size_t i = 0; i < pool.size(); ++i)
+        nSmallest = std::min(nSmallest, GapToNearestNote(pool, i));
+    return nSmallest;
 }
 
 wxString NoRootInRangeText()

@@ -43,9 +43,16 @@ void ShowStatus(wxStaticText* pStatus, const wxString& text, int nWrapWidth = 0)
 // with pszFormat (two %d, the limits) in a "D'oh!" box.
 bool IsSpinValueInRange(int nValue, int nMin, int nMax, const char* pszFormat);
 
-// Half steps from note i of an ascending pool to the nearest other note of it; INT_MAX when
-// the pool holds no other note.
-int GapToNearestNote(const WNoteArray& pool, std::size_t i);
+// Draws count notes into out as the candidate pool's RandomSequence does, a walk of steps of
+// at most nMaxJump half steps, but starting only from a note with another within the jump, so
+// that the walk always goes on; where every note has one, exactly that draw. False, with out
+// untouched, when the pool is empty or, for two notes or more, no two of its notes lie within
+// the jump.
+bool DrawRandomSequence(WNoteArray& out, unsigned count, int nMaxJump);
+
+// The smallest distance in half steps between two notes of an ascending pool; INT_MAX when it
+// holds fewer than two.
+int SmallestGap(const WNoteArray& pool);
 
 // Why the candidate pool is empty, and what to change: the range holds no key of the selected
 // key's root, on which every scale is built.

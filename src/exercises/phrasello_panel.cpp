@@ -13,41 +13,12 @@
 #include <wx/spinctrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include <algorithm>
-#include <climits>
-
 namespace
 {
 const int MIN_SEQUENCE_COUNT = 1;
 const int MAX_SEQUENCE_COUNT = 20;
 const int MIN_INTERVAL_SIZE = 2;
 const int MAX_INTERVAL_SIZE = 24;
-
-// The pool notes that a walk of steps within nMaxJump can start from and always go on:
-// those with another pool note within the jump. That note has one too, and no note in reach
-// of a usable one is left out, so the walk meets the same neighbours as in the whole pool.
-WNoteArray NotesWithANeighbour(const WNoteArray& pool, int nMaxJump)
-{
-    WNoteArray usable;
-    for (std::size_t i = 0; i < pool.size(); ++i)
-        if (GapToNearestNote(pool, i) <= nMaxJump)
-            usable.Add(pool[i]);
-    return usable;
-}
-
-// RandomSequence draws from g_candidateNotes whatever array it is called on: this lends it
-// another pool for one draw.
-class WLentPool
-{
-public:
-    explicit WLentPool(WNoteArray& pool) : m_pool(pool) { g_candidateNotes.swap(m_pool); }
-    ~WLentPool() { g_candidateNotes.swap(m_pool); }
-    WLentPool(const WLentPool&) = delete;
-    WLentPool& operator=(const WLentPool&) = delete;
-
-private:
-    WNoteArray& m_pool;
-};
 
 // What stands between the pool and a sequence that cannot be drawn, and what to change.
 wxString WhyNoSequence(const WNoteArray& pool, int nMaxJump)
@@ -57,12 +28,9 @@ wxString WhyNoSequence(const WNoteArray& pool, int nMaxJump)
     if (pool.size() == 1)
         return "Dude, you have the pitch range set so small that is never going to work.\n\n"
                "Try going into Setup and making the range a little bigger.";
-    int nSmallestGap = INT_MAX;
-    for (std::size_t i = 0; i < pool.size(); ++i)
-        nSmallestGap = std::min(nSmallestGap, GapToNearestNote(pool, i));
     return wxString::Format("No two notes of this scale in your range lie within %d half "
                             "steps. Raise the biggest note jump to %d.",
-                            nMaxJump, nSmallestGap);
+                            nMaxJump, SmallestGap(pool));
 }
 } // namespace
 
@@ -132,19 +100,12 @@ bool WPhraselloPanel::DrawSequence()
     const WDataStore& ds = wxGetApp().m_dataStore;
     const unsigned count = m_bSingleNote ? 1 : ds.m_nSequenceCount;
     const int nMaxJump = ds.m_nRandomIntervalSize;
-    // One note needs no neighbour; a walk starts only where it can go on.
-    WNoteArray usable =
-        count < 2 ? g_candidateNotes : NotesWithANeighbour(g_candidateNotes, nMaxJump);
-    if (usable.empty())
+    WNoteArray drawn;
+    if (!DrawRandomSequence(drawn, count, nMaxJump))
     {
         wxMessageBox(WhyNoSequence(g_candidateNotes, nMaxJump), "What are you thinking?",
                      wxOK | wxICON_ERROR | wxCENTRE);
         return false;
-    }
-    WNoteArray drawn;
-    {
-        WLentPool lent(usable);
-        g_candidateNotes.RandomSequence(drawn, count, static_cast<std::int8_t>(nMaxJump));
     }
     m_sequence.swap(drawn);
     return true;

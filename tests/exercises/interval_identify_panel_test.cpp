@@ -286,10 +286,11 @@ const SmallPoolCase kSmallPoolCases[] = {
     {"OneNote", "PianoKeyLow=40\nPianoKeyHigh=40\n",
      "An interval needs two notes; your range holds one of this scale. Pick another scale or "
      "key, or widen the range in Setup."},
-    // Blues on C from C2: the next note up, D#2, lies three half steps away.
-    {"ANoteOutOfReach", "ScaleMode=5\nRandomIntervalSize=2\n",
-     "Some notes of this scale in your range have no other within 2 half steps. Raise the "
-     "biggest interval to 3."},
+    // Pentatonic on C over A4..C5: A4 and C5 lie three half steps apart.
+    {"NoTwoNotesWithinTheInterval",
+     "ScaleMode=8\nPianoKeyLow=49\nPianoKeyHigh=52\nRandomIntervalSize=2\n",
+     "No two notes of this scale in your range lie within 2 half steps. Raise the biggest "
+     "interval to 3."},
 };
 
 INSTANTIATE_TEST_SUITE_P(, IntervalIdentifySmallPoolTest, ::testing::ValuesIn(kSmallPoolCases),
@@ -297,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(, IntervalIdentifySmallPoolTest, ::testing::ValuesIn(kS
 
 TEST_F(IntervalIdentifyTest, RaisingTheBiggestIntervalLetsTheUserGoOnAtOnce)
 {
-    Open("ScaleMode=5\nRandomIntervalSize=2\n");
+    Open("ScaleMode=8\nPianoKeyLow=49\nPianoKeyHigh=52\nRandomIntervalSize=2\n");
     Click(m_pPlay);
     ASSERT_TRUE(Midi().NoteOns().empty());
     SetSpinCtrl(m_pSize, 3);
@@ -305,5 +306,45 @@ TEST_F(IntervalIdentifyTest, RaisingTheBiggestIntervalLetsTheUserGoOnAtOnce)
     EXPECT_EQ(Midi().NoteOns().size(), 2u);
     EXPECT_EQ(PlayLabel(), "&Play Interval Again");
 }
+
+// Blues on C over the default range C2..C6 at a biggest interval of 2: C2 has no note within
+// reach (E flat 2 lies three half steps up), but the rest of the pool does. The smallest and
+// largest first draws give the lowest and the highest note a pair can start from.
+struct ReachCase
+{
+    const char* pszName;
+    std::int32_t nFirstDraw;
+    int nFirstKey;
+};
+
+class IntervalIdentifyReachTest : public IntervalIdentifyTest,
+                                  public ::testing::WithParamInterface<ReachCase>
+{
+};
+
+TEST_P(IntervalIdentifyReachTest, APoolWithSomeNotesOutOfReachStillGivesPairs)
+{
+    Open("ScaleMode=5\nRandomIntervalSize=2\n");
+    AssertCatcher catcher;
+    {
+        ScriptedDraws draws({GetParam().nFirstDraw});
+        Click(m_pPlay);
+    }
+    const std::vector<int> keys = PlayedKeys();
+    ASSERT_EQ(keys.size(), 2u) << Status();
+    EXPECT_EQ(keys[0], GetParam().nFirstKey);
+    const int nStep = std::abs(keys[1] - keys[0]);
+    EXPECT_TRUE(nStep >= 1 && nStep <= 2) << keys[0] << " " << keys[1];
+    EXPECT_EQ(PlayLabel(), "&Play Interval Again");
+    EXPECT_EQ(catcher.Count(), 0u) << "the draw never runs dry";
+}
+
+const ReachCase kReachCases[] = {
+    {"LowestStartIsEFlat2", 0, 19},
+    {"HighestStartIsC6", 32767, 64},
+};
+
+INSTANTIATE_TEST_SUITE_P(, IntervalIdentifyReachTest, ::testing::ValuesIn(kReachCases),
+                         [](const auto& info) { return std::string(info.param.pszName); });
 
 } // namespace

@@ -184,9 +184,9 @@ const StatusCase kStatusCases[] = {
      Press("IDB_PLAY")},
     {"IntervalWithOneNote", INTERVAL_RECOGNITION, "PianoKeyLow=40\nPianoKeyHigh=40\n",
      Press("IDB_PLAY")},
-    // Blues on C from C2: the next note up, D#2, lies three half steps away.
-    {"IntervalWithANoteOutOfReach", INTERVAL_RECOGNITION, "ScaleMode=5\nRandomIntervalSize=2\n",
-     Press("IDB_PLAY")},
+    // Pentatonic on C over A4..C5: A4 and C5 lie three half steps apart.
+    {"IntervalWithNoTwoNotesInReach", INTERVAL_RECOGNITION,
+     "ScaleMode=8\nPianoKeyLow=49\nPianoKeyHigh=52\nRandomIntervalSize=2\n", Press("IDB_PLAY")},
 
     {"ScaleWithoutScales", SCALE_RECOGNITION, "ScaleChoiceMask=0\n", Press("IDB_PLAY")},
     {"ScaleWithoutRoom", SCALE_RECOGNITION, "PianoKeyLow=40\nPianoKeyHigh=51\n", Press("IDB_PLAY")},
