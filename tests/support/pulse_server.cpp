@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -62,12 +64,20 @@ bool ReadProperty(const std::string& line, const std::string& key, std::string& 
 
 } // namespace
 
-WPulseServer::WPulseServer()
+WPulseServer::WPulseServer(Options options) : m_options(std::move(options))
 {
     char szFolder[] = "/tmp/phrasello-pulse-XXXXXX";
     if (!mkdtemp(szFolder))
         return;
     m_folder = szFolder;
+    std::ofstream script(m_folder + "/server.pa");
+    script << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << m_folder
+           << "/native\n";
+    for (const std::string& sink : m_options.sinks)
+        script << "load-module module-null-sink sink_name=" << sink << "\n";
+    script << "set-default-sink " << m_options.sinks.front() << "\n";
+    script.close();
+
     if (const char* pszServer = std::getenv("PULSE_SERVER"))
     {
         m_bHadServer = true;
@@ -93,23 +103,24 @@ bool WPulseServer::Start()
 {
     if (m_folder.empty())
         return false;
+    const std::string socketPath = m_folder + "/native";
     // Its state files go into the folder, not into the user's home.
-    m_pid = Spawn(
-        {"env", "HOME=" + m_folder, "XDG_RUNTIME_DIR=" + m_folder, "pulseaudio", "-n",
-         "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1", "--realtime=no",
-         "--high-priority=no", "--log-level=error",
-         std::string("--load=module-null-sink sink_name=") + SINK,
-         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_folder + "/native"});
-    const bool bUp = m_pid > 0 &&
-                     WaitUntil([this] { return Accepts(m_folder + "/native") || Exited(m_pid); },
-                               std::chrono::seconds(10)) &&
-                     Accepts(m_folder + "/native");
+    m_pid =
+        Spawn({"env", "HOME=" + m_folder, "XDG_RUNTIME_DIR=" + m_folder, "pulseaudio", "-n",
+               "--file=" + m_folder + "/server.pa", "--daemonize=no", "--use-pid-file=no",
+               "--exit-idle-time=-1", "--realtime=no", "--high-priority=no", "--log-level=error"});
+    const bool bUp =
+        m_pid > 0 &&
+        WaitUntil([&] { return Accepts(socketPath) || Exited(m_pid); }, std::chrono::seconds(10)) &&
+        Accepts(socketPath);
     if (!bUp)
     {
         Kill();
         return false;
     }
-    m_pListener = std::make_unique<WSinkRecording>();
+    if (!m_options.bListen)
+        return true;
+    m_pListener = std::make_unique<WSinkRecording>(m_options.sinks.front());
     return m_pListener->WaitFor(std::chrono::milliseconds(1));
 }
 
@@ -145,14 +156,13 @@ std::vector<WPulseServer::Stream> WPulseServer::Streams() const
     return streams;
 }
 
-WSinkRecording::WSinkRecording()
+WSinkRecording::WSinkRecording(const std::string& sink)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return;
-    m_pid = Spawn({"parec", "-d", std::string(WPulseServer::SINK) + ".monitor", "--raw",
-                   "--format=s16le", "--channels=1", "--rate=" + std::to_string(RATE),
-                   "--latency-msec=10"},
+    m_pid = Spawn({"parec", "-d", sink + ".monitor", "--raw", "--format=s16le", "--channels=1",
+                   "--rate=" + std::to_string(RATE), "--latency-msec=1"},
                   fds[1]);
     close(fds[1]);
     m_fd = fds[0];
@@ -174,21 +184,22 @@ WSinkRecording::~WSinkRecording()
 
 void WSinkRecording::Read()
 {
-    std::int16_t buffer[1024];
+    std::int16_t buffer[256];
     std::size_t nHave = 0; // bytes in buffer; an odd one waits for its partner
     for (;;)
     {
         const ssize_t nRead =
             read(m_fd, reinterpret_cast<char*>(buffer) + nHave, sizeof buffer - nHave);
+        const Clock::time_point now = Clock::now();
         if (nRead < 0 && errno == EINTR)
             continue;
         if (nRead <= 0)
             return;
         nHave += std::size_t(nRead);
-        const std::size_t nSamples = nHave / 2;
         {
             std::lock_guard lock(m_mutex);
-            m_samples.insert(m_samples.end(), buffer, buffer + nSamples);
+            m_samples.insert(m_samples.end(), buffer, buffer + nHave / 2);
+            m_arrivals.push_back({m_samples.size(), now});
         }
         if (nHave % 2)
             reinterpret_cast<char*>(buffer)[0] = reinterpret_cast<char*>(buffer)[nHave - 1];
@@ -199,13 +210,7 @@ void WSinkRecording::Read()
 bool WSinkRecording::WaitFor(std::chrono::milliseconds duration) const
 {
     const std::size_t nWanted = std::size_t(duration.count()) * RATE / 1000;
-    return WaitUntil(
-        [&]
-        {
-            std::lock_guard lock(m_mutex);
-            return m_samples.size() >= nWanted;
-        },
-        duration + std::chrono::seconds(5));
+    return WaitUntil([&] { return Frames() >= nWanted; }, duration + std::chrono::seconds(5));
 }
 
 bool WSinkRecording::Hears(double dLevel, std::chrono::milliseconds timeout) const
@@ -223,4 +228,34 @@ bool WSinkRecording::Hears(double dLevel, std::chrono::milliseconds timeout) con
                                { return std::abs(nSample) > nLevel; });
         },
         timeout);
+}
+
+std::size_t WSinkRecording::Frames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_samples.size();
+}
+
+std::vector<std::int16_t> WSinkRecording::Samples() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_samples;
+}
+
+WSinkRecording::Clock::time_point WSinkRecording::TimeOf(std::size_t i) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto arrival =
+        std::upper_bound(m_arrivals.begin(), m_arrivals.end(), i,
+                         [](std::size_t n, const Arrival& a) { return n < a.nEnd; });
+    return arrival == m_arrivals.end() ? Clock::time_point::max() : arrival->time;
+}
+
+std::size_t WSinkRecording::IndexAt(Clock::time_point t) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto arrival =
+        std::lower_bound(m_arrivals.begin(), m_arrivals.end(), t,
+                         [](const Arrival& a, Clock::time_point t) { return a.time < t; });
+    return arrival == m_arrivals.end() ? m_samples.size() : arrival->nEnd;
 }
