@@ -3,13 +3,19 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 typedef struct _fluid_synth_t fluid_synth_t;
 
-// Renders the synthesiser for an output and tells when it has been silent long enough for the
-// output to stop. Not locked: the output calls Render and Awake under a lock of its own.
+// Renders the synthesiser for an output. Messages take effect in the sound as far apart as
+// they were posted, not at the start of the next block the output asks for, so that the notes
+// of a phrase keep their spacing to the sample. It also tells when it has been silent long
+// enough for the output to stop. Render, Awake and Restart are called under a lock of the
+// output's own; Post from any thread.
 class WSynthSource
 {
 public:
@@ -17,17 +23,44 @@ public:
 
     WSynthSource(fluid_synth_t* pSynth, std::chrono::milliseconds restDelay);
 
-    // Fills nFrames interleaved stereo frames. False once no voice has sounded for the rest
+    // A channel message, packed as WMidiDevice::SendShortMsg takes it.
+    void Post(std::uint32_t nMsg) { Queue({false, nMsg, Clock::now()}); }
+    // Every voice cut at once.
+    void PostReset() { Queue({true, 0, Clock::now()}); }
+
+    // Fills nFrames interleaved stereo frames. False once nothing has sounded for the rest
     // delay: the output may stop then.
     bool Render(float* pFrames, int nFrames);
     // Something is about to sound: the rest delay starts again.
     void Awake() { m_nSilentFrames = 0; }
+    // A new output starts to render: what had been posted for a lost one is dropped.
+    void Restart();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Message
+    {
+        bool bReset;
+        std::uint32_t nMsg;
+        Clock::time_point time;
+    };
+
+    void Queue(const Message& message);
+    void Apply(const Message& message);
+
     fluid_synth_t* m_pSynth;
     long m_nRestFrames;
     long m_nSilentFrames = 0;
+    // When the last block was asked for; a message posted since takes effect as far into
+    // this block as it came after that.
+    Clock::time_point m_lastRender;
+
+    std::mutex m_queueMutex;
+    std::deque<Message> m_queue;
 };
+
+// Applies one packed channel message to the synthesiser at once.
+void ApplyMessage(fluid_synth_t* pSynth, std::uint32_t nMsg);
 
 // Plays what its source renders from the moment it is started until it rests (its source has
 // been silent for the rest delay) or loses its device; then it releases the device and plays

@@ -162,11 +162,7 @@ bool WFluidSynthDevice::Wake()
 
 std::unique_ptr<WAudioOutput> WFluidSynthDevice::StartOutput(std::vector<std::string>& failures)
 {
-    // Whatever the synthesiser still holds was not heard when it should have been, and must
-    // not sound late: the notes of a lost output.
-    fluid_synth_all_sounds_off(m_pSynth, -1);
-    // No output renders the source now: the rest delay starts again for the new one.
-    m_pSource->Awake();
+    m_pSource->Restart();
     for (const Output output : m_outputs)
     {
         std::string error;
@@ -185,41 +181,19 @@ void WFluidSynthDevice::SendShortMsg(std::uint32_t nMsg)
     const bool bNoteOn = (nMsg & 0xF0) == 0x90 && (nMsg >> 16 & 0x7F) > 0;
     if (bNoteOn && !Wake())
         return;
-    const int nChannel = nMsg & 0x0F;
-    const int nData1 = (nMsg >> 8) & 0x7F;
-    const int nData2 = (nMsg >> 16) & 0x7F;
-    switch (nMsg & 0xF0)
-    {
-    case 0x80:
-        fluid_synth_noteoff(m_pSynth, nChannel, nData1);
-        break;
-    case 0x90: // velocity 0 is a note off
-        fluid_synth_noteon(m_pSynth, nChannel, nData1, nData2);
-        break;
-    case 0xA0:
-        fluid_synth_key_pressure(m_pSynth, nChannel, nData1, nData2);
-        break;
-    case 0xB0:
-        fluid_synth_cc(m_pSynth, nChannel, nData1, nData2);
-        break;
-    case 0xC0:
-        fluid_synth_program_change(m_pSynth, nChannel, nData1);
-        break;
-    case 0xD0:
-        fluid_synth_channel_pressure(m_pSynth, nChannel, nData1);
-        break;
-    case 0xE0:
-        fluid_synth_pitch_bend(m_pSynth, nChannel, nData1 | nData2 << 7);
-        break;
-    default: // system messages carry nothing a synthesiser plays
-        break;
-    }
+    if (m_outputs.empty())
+        ApplyMessage(m_pSynth, nMsg);
+    else
+        m_pSource->Post(nMsg);
 }
 
 void WFluidSynthDevice::Reset()
 {
     // Cut at once rather than let every note ring out its release.
-    fluid_synth_all_sounds_off(m_pSynth, -1);
+    if (m_outputs.empty())
+        fluid_synth_all_sounds_off(m_pSynth, -1);
+    else
+        m_pSource->PostReset();
 }
 
 void WFluidSynthDevice::Render(float* pLeft, float* pRight, int nFrames)
