@@ -126,18 +126,18 @@ int CountGaps(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t
     return nGaps;
 }
 
-bool ProgramStreamAt(const WPulseServer& server)
+bool ProgramStreamAtServer()
 {
-    const std::vector<WPulseServer::Stream> streams = server.Streams();
+    const std::vector<WPulseServer::Stream> streams = WPulseServer::Streams();
     return std::any_of(streams.begin(), streams.end(),
                        [](const WPulseServer::Stream& stream)
                        { return stream.applicationName == "Phrasello"; });
 }
 
 // Waits until the output has rested: the server has no stream of the program's.
-bool WaitForRest(const WPulseServer& server)
+bool WaitForRest()
 {
-    return WaitUntil([&] { return !ProgramStreamAt(server); }, std::chrono::seconds(30));
+    return WaitUntil([] { return !ProgramStreamAtServer(); }, std::chrono::seconds(30));
 }
 
 // The delay from a PlayNote call to its first audible sample at the sink, in ms; negative when
@@ -248,13 +248,12 @@ void MeasureLatencyActive(const WSinkRecording& recording, int nTrials)
                   s.dP95, s.dMax, latencies.size()));
 }
 
-void MeasureLatencyAfterRest(const WPulseServer& server, const WSinkRecording& recording,
-                             int nTrials)
+void MeasureLatencyAfterRest(const WSinkRecording& recording, int nTrials)
 {
     std::vector<double> latencies;
     for (int i = 0; i < nTrials; ++i)
     {
-        if (!WaitForRest(server))
+        if (!WaitForRest())
             return AddRow("press to first audible sample, first note after rest", "<= 150 ms",
                           "the output never rested");
         wxMilliSleep(500);
@@ -270,9 +269,9 @@ void MeasureLatencyAfterRest(const WPulseServer& server, const WSinkRecording& r
 }
 
 // From rest, as a user starts a phrase after reading the screen.
-void MeasureSpacing(const WPulseServer& server, const WSinkRecording& recording, int nNotes)
+void MeasureSpacing(const WSinkRecording& recording, int nNotes)
 {
-    WaitForRest(server);
+    WaitForRest();
     std::vector<Clock::time_point> calls;
     for (int i = 0; i < nNotes; ++i)
     {
@@ -390,6 +389,96 @@ void MeasureCpuAtRest(const std::string& program, const std::string& home)
                     : std::string("the program did not run"));
 }
 
+// Runs a command with the process's environment and returns its standard output.
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pPipe = popen((command + " 2>/dev/null").c_str(), "r"))
+    {
+        char szBuffer[4096];
+        std::size_t n;
+        while ((n = std::fread(szBuffer, 1, sizeof szBuffer, pPipe)) > 0)
+            text.append(szBuffer, n);
+        pclose(pPipe);
+    }
+    return text;
+}
+
+// The graph's cycles PipeWire runs in the next seconds, and the quantum (in microseconds) of
+// most of them, from its profiler.
+std::pair<int, long> GraphCycles(const std::string& folder, int nSeconds)
+{
+    const std::string log = folder + "/profiler.log";
+    std::filesystem::remove(log);
+    Output("timeout " + std::to_string(nSeconds) + " pw-profiler -o " + log);
+    std::ifstream lines(log);
+    std::string line;
+    int nCycles = 0;
+    std::vector<long> quanta;
+    while (std::getline(lines, line))
+    {
+        long nQuantum = 0;
+        if (std::sscanf(line.c_str(), "%*d %*d %*d %ld", &nQuantum) == 1)
+            quanta.push_back(nQuantum);
+        ++nCycles;
+    }
+    std::sort(quanta.begin(), quanta.end());
+    return {nCycles, quanta.empty() ? 0 : quanta[quanta.size() / 2]};
+}
+
+// The same output at a PipeWire of the bench's own (with its session manager and its
+// PulseAudio interface, on a D-Bus session of its own): at rest the graph must stop, not run
+// at the small quantum the stream asks for while it sounds.
+void MeasurePipeWire(const std::string& folder)
+{
+    const std::string runtime = folder + "/pipewire";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::string script = folder + "/pipewire.sh";
+    std::ofstream(script) << "pipewire & sleep 0.5; wireplumber & pipewire-pulse & wait\n";
+    const pid_t session = fork();
+    if (session == 0)
+    {
+        setpgid(0, 0); // the whole session ends with one signal
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("HOME", runtime.c_str(), 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        const int nNull = open("/dev/null", O_RDWR);
+        dup2(nNull, STDOUT_FILENO);
+        dup2(nNull, STDERR_FILENO);
+        execlp("dbus-run-session", "dbus-run-session", "--", "sh", script.c_str(), nullptr);
+        _exit(127);
+    }
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1); // for pw-profiler
+    setenv("PULSE_SERVER", ("unix:" + runtime + "/pulse/native").c_str(), 1);
+    const bool bUp =
+        WaitUntil([] { return !Output("pactl info").empty(); }, std::chrono::seconds(10));
+    if (bUp)
+        Output(std::string("pactl load-module module-null-sink sink_name=") + SINK +
+               " && pactl set-default-sink " + SINK);
+    if (!bUp || !OpenMidi())
+    {
+        AddRow("PipeWire: the graph at rest", "stopped", "PipeWire did not start");
+    }
+    else
+    {
+        PlayTuningNote(49);
+        wxMilliSleep(500);
+        const auto [nSounding, nQuantum] = GraphCycles(folder, 3);
+        AllNotesOff();
+        WaitForRest();
+        wxMilliSleep(2000);
+        const int nAtRest = GraphCycles(folder, 5).first;
+        CloseMidi();
+        AddRow("PipeWire 0.3: the graph, 2 s after the output rested, over 5 s", "stopped",
+               Format("%d cycles (while a note sounded: %d cycles of %ld us in 3 s)", nAtRest,
+                      nSounding, nQuantum));
+    }
+    kill(-session, SIGTERM);
+    waitpid(session, nullptr, 0);
+    unsetenv("PULSE_SERVER");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -429,8 +518,8 @@ int main(int argc, char** argv)
         }
         MeasureGaps(recording, folder);
         MeasureLatencyActive(recording, nTrials);
-        MeasureLatencyAfterRest(server, recording, 5);
-        MeasureSpacing(server, recording, 20);
+        MeasureLatencyAfterRest(recording, 5);
+        MeasureSpacing(recording, 20);
         if (!dump.empty())
         {
             // For listening: raw s16le, mono, 44100 Hz.
@@ -444,6 +533,7 @@ int main(int argc, char** argv)
     }
     if (!program.empty())
         MeasureCpuAtRest(program, folder);
+    MeasurePipeWire(folder);
     std::filesystem::remove_all(folder);
 
     std::printf("\n| figure | goal | measured | load |\n|---|---|---|---|\n");

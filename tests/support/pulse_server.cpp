@@ -134,7 +134,7 @@ void WPulseServer::Kill()
     m_pid = -1;
 }
 
-std::vector<WPulseServer::Stream> WPulseServer::Streams() const
+std::vector<WPulseServer::Stream> WPulseServer::Streams()
 {
     std::vector<Stream> streams;
     FILE* pList = popen("pactl list sink-inputs 2>/dev/null", "r");

@@ -58,8 +58,8 @@ public:
         std::string applicationName;
         std::string mediaRole;
     };
-    // The streams playing into the server now.
-    std::vector<Stream> Streams() const;
+    // The streams playing now into the server that PULSE_SERVER names: this one while it lives.
+    static std::vector<Stream> Streams();
 
 private:
     Options m_options;
