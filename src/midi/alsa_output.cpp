@@ -79,8 +79,13 @@ void WAlsaOutput::Run(snd_pcm_uframes_t nPeriodFrames)
     {
         {
             std::lock_guard lock(m_mutex);
+            // Decided under the lock, so that KeepAwake never answers yes to an output that is
+            // about to stop.
             if (m_bStop || !m_source.Render(frames.data(), int(nPeriodFrames)))
+            {
+                m_bPlaying = false;
                 break;
+            }
         }
         const float* pNext = frames.data();
         snd_pcm_uframes_t nLeft = nPeriodFrames;
@@ -102,8 +107,6 @@ void WAlsaOutput::Run(snd_pcm_uframes_t nPeriodFrames)
         }
     }
     // At rest the device is free for others until the next note.
-    std::lock_guard lock(m_mutex);
-    m_bPlaying = false;
     snd_pcm_drop(m_pPcm);
     snd_pcm_close(m_pPcm);
     m_pPcm = nullptr;

@@ -85,6 +85,12 @@ bool WPulseOutput::Start(std::string& error)
     m_pContext = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_pLoop),
                                               APPLICATION_NAME, pProps);
     pa_proplist_free(pProps);
+    if (!m_pContext)
+    {
+        pa_threaded_mainloop_unlock(m_pLoop);
+        error = "out of memory";
+        return false;
+    }
     pa_context_set_state_callback(m_pContext, OnContextState, this);
     m_pTimeout =
         pa_context_rttime_new(m_pContext, pa_rtclock_now() + CONNECT_TIMEOUT_USEC, OnTimeout, this);
