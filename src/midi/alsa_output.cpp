@@ -18,7 +18,7 @@ public:
     WAlsaOutput(const WAlsaOutput&) = delete;
     WAlsaOutput& operator=(const WAlsaOutput&) = delete;
 
-    bool Start(std::string& error);
+    bool Start(WOutputFailure& failure);
     bool KeepAwake() override;
 
 private:
@@ -44,7 +44,7 @@ WAlsaOutput::~WAlsaOutput()
         snd_pcm_close(m_pPcm);
 }
 
-bool WAlsaOutput::Start(std::string& error)
+bool WAlsaOutput::Start(WOutputFailure& failure)
 {
     int nError = snd_pcm_open(&m_pPcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
     if (nError >= 0)
@@ -56,7 +56,7 @@ bool WAlsaOutput::Start(std::string& error)
         nError = snd_pcm_get_params(m_pPcm, &nBufferFrames, &nPeriodFrames);
     if (nError < 0)
     {
-        error = snd_strerror(nError);
+        failure.cause = snd_strerror(nError);
         return false;
     }
     m_bPlaying = true;
@@ -114,10 +114,10 @@ void WAlsaOutput::Run(snd_pcm_uframes_t nPeriodFrames)
 
 } // namespace
 
-std::unique_ptr<WAudioOutput> StartAlsaOutput(WSynthSource& source, std::string& error)
+std::unique_ptr<WAudioOutput> StartAlsaOutput(WSynthSource& source, WOutputFailure& failure)
 {
     auto pOutput = std::make_unique<WAlsaOutput>(source);
-    if (!pOutput->Start(error))
+    if (!pOutput->Start(failure))
         return nullptr;
     return pOutput;
 }

@@ -78,7 +78,16 @@ public:
     virtual bool KeepAwake() = 0;
 };
 
-// Each starts playing source at once, or returns null with the cause in error. source must
+// Why an output could not be started.
+struct WOutputFailure
+{
+    std::string cause;
+    // The sound server is there but does not answer. ALSA's default device would lead to it
+    // too and wait much longer.
+    bool bServerHangs = false;
+};
+
+// Each starts playing source at once, or returns null and says why in failure. source must
 // outlive the output.
-std::unique_ptr<WAudioOutput> StartPulseOutput(WSynthSource& source, std::string& error);
-std::unique_ptr<WAudioOutput> StartAlsaOutput(WSynthSource& source, std::string& error);
+std::unique_ptr<WAudioOutput> StartPulseOutput(WSynthSource& source, WOutputFailure& failure);
+std::unique_ptr<WAudioOutput> StartAlsaOutput(WSynthSource& source, WOutputFailure& failure);

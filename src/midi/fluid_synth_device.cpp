@@ -165,13 +165,15 @@ std::unique_ptr<WAudioOutput> WFluidSynthDevice::StartOutput(std::vector<std::st
     m_pSource->Restart();
     for (const Output output : m_outputs)
     {
-        std::string error;
+        WOutputFailure failure;
         std::unique_ptr<WAudioOutput> pOutput = output == Output::PulseAudio
-                                                    ? StartPulseOutput(*m_pSource, error)
-                                                    : StartAlsaOutput(*m_pSource, error);
+                                                    ? StartPulseOutput(*m_pSource, failure)
+                                                    : StartAlsaOutput(*m_pSource, failure);
         if (pOutput)
             return pOutput;
-        failures.push_back(std::string(NameOf(output)) + ": " + error);
+        failures.push_back(std::string(NameOf(output)) + ": " + failure.cause);
+        if (failure.bServerHangs)
+            break;
     }
     return nullptr;
 }

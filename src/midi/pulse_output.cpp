@@ -23,7 +23,7 @@ public:
     WPulseOutput(const WPulseOutput&) = delete;
     WPulseOutput& operator=(const WPulseOutput&) = delete;
 
-    bool Start(std::string& error);
+    bool Start(WOutputFailure& failure);
     bool KeepAwake() override;
 
 private:
@@ -72,12 +72,12 @@ WPulseOutput::~WPulseOutput()
     pa_threaded_mainloop_free(m_pLoop);
 }
 
-bool WPulseOutput::Start(std::string& error)
+bool WPulseOutput::Start(WOutputFailure& failure)
 {
     m_pLoop = pa_threaded_mainloop_new();
     if (!m_pLoop || pa_threaded_mainloop_start(m_pLoop) < 0)
     {
-        error = "its thread could not be started";
+        failure.cause = "its thread could not be started";
         return false;
     }
     pa_threaded_mainloop_lock(m_pLoop);
@@ -88,7 +88,7 @@ bool WPulseOutput::Start(std::string& error)
     if (!m_pContext)
     {
         pa_threaded_mainloop_unlock(m_pLoop);
-        error = "out of memory";
+        failure.cause = "out of memory";
         return false;
     }
     pa_context_set_state_callback(m_pContext, OnContextState, this);
@@ -120,8 +120,9 @@ bool WPulseOutput::Start(std::string& error)
     }
     if (!bStarted)
     {
-        error = m_bTimedOut ? "the sound server did not answer"
-                            : pa_strerror(pa_context_errno(m_pContext));
+        failure.cause = m_bTimedOut ? "the sound server did not answer"
+                                    : pa_strerror(pa_context_errno(m_pContext));
+        failure.bServerHangs = m_bTimedOut;
         m_bPlaying = false;
     }
     if (m_pTimeout)
@@ -214,10 +215,10 @@ void WPulseOutput::OnTimeout(pa_mainloop_api* pApi, pa_time_event* pEvent, const
 
 } // namespace
 
-std::unique_ptr<WAudioOutput> StartPulseOutput(WSynthSource& source, std::string& error)
+std::unique_ptr<WAudioOutput> StartPulseOutput(WSynthSource& source, WOutputFailure& failure)
 {
     auto pOutput = std::make_unique<WPulseOutput>(source);
-    if (!pOutput->Start(error))
+    if (!pOutput->Start(failure))
         return nullptr;
     return pOutput;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,23 @@ TEST_F(SoundServer, TheSoundComesBackAfterTheServerRestarts)
     StderrCapture errAfter;
     EXPECT_TRUE(NoteHeard(*pSynth));
     EXPECT_EQ(errAfter.Stop(), "");
+}
+
+// ALSA's default device leads to the same server through its plugin, where it would wait half a
+// minute.
+TEST_F(SoundServer, AServerThatDoesNotAnswerIsGivenUpWithoutTryingALSA)
+{
+    kill(server.Pid(), SIGSTOP);
+    StderrCapture err;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WFluidSynthDevice::Open({}));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const std::string cause = err.Stop();
+    kill(server.Pid(), SIGCONT);
+    EXPECT_LT(waited, 10s);
+    EXPECT_NE(cause.find("PulseAudio: the sound server did not answer"), std::string::npos)
+        << cause;
+    EXPECT_EQ(cause.find("ALSA"), std::string::npos) << cause;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -23,6 +24,8 @@ pid_t Spawn(const std::vector<std::string>& arguments, int nOut = -1)
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    // A test that aborts leaves no server behind.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int nNull = open("/dev/null", O_RDWR);
     dup2(nNull, STDIN_FILENO);
     dup2(nOut >= 0 ? nOut : nNull, STDOUT_FILENO);
