@@ -81,6 +81,11 @@ program_stream_at_server()
     pactl list sink-inputs | grep -q 'application.name = "Phrasello"'
 }
 
+program_stream_gone()
+{
+    ! program_stream_at_server
+}
+
 check_settings()
 {
     expect_sixteen_settings "$settings"
@@ -105,8 +110,7 @@ tuning=$(xdotool search --onlyvisible --name '^Tuning$' | head -n 1)
 # Escape presses Stop, the dialog having no Cancel button.
 xdotool mousemove --window "$tuning" 10 10 key Escape
 # At rest the program leaves the server alone.
-wait_for 15 bash -c '! pactl list sink-inputs | grep -q "application.name = \"Phrasello\""' ||
-    fail "the program's stream stays at the sound server at rest"
+wait_for 15 program_stream_gone || fail "the program's stream stays at the sound server at rest"
 
 press_keys F10 Down Return # File > Exit
 wait_for_end
