@@ -109,6 +109,9 @@ TEST_F(SoundServer, TheSoundComesBackAfterTheServerRestarts)
     pSynth->SendShortMsg(NOTE_ON); // sounding while the server goes
 
     server.Kill();
+    // A note sent within moments of the server's end still goes to the output that played;
+    // the output learns of the end from its connection.
+    std::this_thread::sleep_for(500ms);
     StderrCapture err;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i)
