@@ -13,8 +13,8 @@ typedef struct _fluid_synth_t fluid_synth_t;
 
 // Renders the synthesiser for an output. Messages take effect in the sound as far apart as
 // they were posted, not at the start of the next block the output asks for, so that the notes
-// of a phrase keep their spacing to the sample. It also tells when it has been silent long
-// enough for the output to stop. Render, Awake and Restart are called under a lock of the
+// of a phrase keep their spacing. It also tells when it has been silent long enough for the
+// output to stop. Render, Awake and Restart are called under a lock of the
 // output's own; Post from any thread.
 class WSynthSource
 {
@@ -33,7 +33,8 @@ public:
     bool Render(float* pFrames, int nFrames);
     // Something is about to sound: the rest delay starts again.
     void Awake() { m_nSilentFrames = 0; }
-    // A new output starts to render: what had been posted for a lost one is dropped.
+    // A new output starts to render: what was posted meanwhile takes effect at once, and the
+    // notes left over from a lost output are cut.
     void Restart();
 
 private:
