@@ -479,6 +479,33 @@ void MeasurePipeWire(const std::string& folder)
     unsetenv("PULSE_SERVER");
 }
 
+// Everything but the CPU time, at a server with the program's sink and the control's.
+void MeasureAtPulseAudio(const std::string& folder, int nTrials, const std::string& dump)
+{
+    WPulseServer server({.sinks = {SINK, CONTROL_SINK}});
+    if (!server.IsUp())
+        return AddRow("PulseAudio", "-", "not measured: pulseaudio could not be started");
+    MeasureOpen();
+    WSinkRecording recording(SINK);
+    recording.WaitFor(std::chrono::milliseconds(1));
+    if (!OpenMidi())
+        return AddRow("PulseAudio", "-", "not measured: OpenMidi failed");
+    MeasureGaps(recording, folder);
+    MeasureLatencyActive(recording, nTrials);
+    MeasureLatencyAfterRest(recording, 5);
+    MeasureSpacing(recording, 20);
+    if (!dump.empty())
+    {
+        // For listening: raw s16le, mono, 44100 Hz.
+        const std::vector<std::int16_t> samples = recording.Samples();
+        std::ofstream(dump, std::ios::binary)
+            .write(reinterpret_cast<const char*>(samples.data()),
+                   std::streamsize(samples.size() * 2));
+    }
+    MeasureRestart(server);
+    CloseMidi();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -501,36 +528,7 @@ int main(int argc, char** argv)
     if (!mkdtemp(szFolder))
         return 1;
     const std::string folder = szFolder;
-    {
-        WPulseServer server({.sinks = {SINK, CONTROL_SINK}});
-        if (!server.IsUp())
-        {
-            std::fprintf(stderr, "pulseaudio could not be started\n");
-            return 1;
-        }
-        MeasureOpen();
-        WSinkRecording recording(SINK);
-        recording.WaitFor(std::chrono::milliseconds(1));
-        if (!OpenMidi())
-        {
-            std::fprintf(stderr, "OpenMidi failed\n");
-            return 1;
-        }
-        MeasureGaps(recording, folder);
-        MeasureLatencyActive(recording, nTrials);
-        MeasureLatencyAfterRest(recording, 5);
-        MeasureSpacing(recording, 20);
-        if (!dump.empty())
-        {
-            // For listening: raw s16le, mono, 44100 Hz.
-            const std::vector<std::int16_t> samples = recording.Samples();
-            std::ofstream(dump, std::ios::binary)
-                .write(reinterpret_cast<const char*>(samples.data()),
-                       std::streamsize(samples.size() * 2));
-        }
-        MeasureRestart(server);
-        CloseMidi();
-    }
+    MeasureAtPulseAudio(folder, nTrials, dump);
     if (!program.empty())
         MeasureCpuAtRest(program, folder);
     MeasurePipeWire(folder);

@@ -89,6 +89,7 @@ struct WOutputFailure
 };
 
 // Each starts playing source at once, or returns null and says why in failure. source must
-// outlive the output.
-std::unique_ptr<WAudioOutput> StartPulseOutput(WSynthSource& source, WOutputFailure& failure);
+// outlive the output. A sound server that has not answered after timeout is given up.
+std::unique_ptr<WAudioOutput>
+StartPulseOutput(WSynthSource& source, std::chrono::milliseconds timeout, WOutputFailure& failure);
 std::unique_ptr<WAudioOutput> StartAlsaOutput(WSynthSource& source, WOutputFailure& failure);

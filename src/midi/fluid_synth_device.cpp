@@ -14,6 +14,12 @@ namespace
 // synthesiser's own default (0.2) leaves it near -39 dBFS.
 constexpr double SYNTH_GAIN = 3.5;
 
+// How long a sound server may take to answer. At start-up, where giving up ends the program,
+// a busy one is waited for; when a note wakes the output, one that is stuck must not hold up
+// the notes for long: the note is dropped and the next one tries again.
+constexpr std::chrono::milliseconds OPEN_TIMEOUT{5000};
+constexpr std::chrono::milliseconds WAKE_TIMEOUT{1000};
+
 // Both libraries would print their errors to stderr; the causes that matter are reported
 // here instead.
 void OnFluidLog(int, const char*, void*) {}
@@ -119,7 +125,7 @@ std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& option
     if (options.outputs.empty())
         return pDevice;
     std::vector<std::string> failures;
-    pDevice->m_pOutput = pDevice->StartOutput(failures);
+    pDevice->m_pOutput = pDevice->StartOutput(OPEN_TIMEOUT, failures);
     if (!pDevice->m_pOutput)
     {
         ReportOpenFailure("no audio output could be opened", failures);
@@ -145,7 +151,7 @@ bool WFluidSynthDevice::Wake()
         return true;
     m_pOutput.reset();
     std::vector<std::string> failures;
-    m_pOutput = StartOutput(failures);
+    m_pOutput = StartOutput(WAKE_TIMEOUT, failures);
     if (m_pOutput)
     {
         m_bSilenceReported = false;
@@ -160,14 +166,15 @@ bool WFluidSynthDevice::Wake()
     return false;
 }
 
-std::unique_ptr<WAudioOutput> WFluidSynthDevice::StartOutput(std::vector<std::string>& failures)
+std::unique_ptr<WAudioOutput> WFluidSynthDevice::StartOutput(std::chrono::milliseconds timeout,
+                                                             std::vector<std::string>& failures)
 {
     m_pSource->Restart();
     for (const Output output : m_outputs)
     {
         WOutputFailure failure;
         std::unique_ptr<WAudioOutput> pOutput = output == Output::PulseAudio
-                                                    ? StartPulseOutput(*m_pSource, failure)
+                                                    ? StartPulseOutput(*m_pSource, timeout, failure)
                                                     : StartAlsaOutput(*m_pSource, failure);
         if (pOutput)
             return pOutput;

@@ -66,7 +66,8 @@ private:
 
     // True when an output plays, or is offline.
     bool Wake();
-    std::unique_ptr<WAudioOutput> StartOutput(std::vector<std::string>& failures);
+    std::unique_ptr<WAudioOutput> StartOutput(std::chrono::milliseconds timeout,
+                                              std::vector<std::string>& failures);
 
     fluid_settings_t* m_pSettings = nullptr;
     fluid_synth_t* m_pSynth = nullptr;

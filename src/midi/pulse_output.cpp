@@ -11,14 +11,15 @@ namespace
 
 constexpr const char* APPLICATION_NAME = "Phrasello";
 constexpr const char* STREAM_NAME = "Notes";
-// A server that accepts the connection but never answers must not hold up a note for long.
-constexpr pa_usec_t CONNECT_TIMEOUT_USEC = 1000 * PA_USEC_PER_MSEC;
 constexpr std::size_t FRAME_BYTES = 2 * sizeof(float);
 
 class WPulseOutput final : public WAudioOutput
 {
 public:
-    explicit WPulseOutput(WSynthSource& source) : m_source(source) {}
+    WPulseOutput(WSynthSource& source, std::chrono::milliseconds timeout)
+        : m_source(source), m_timeout(timeout)
+    {
+    }
     ~WPulseOutput() override;
     WPulseOutput(const WPulseOutput&) = delete;
     WPulseOutput& operator=(const WPulseOutput&) = delete;
@@ -37,6 +38,7 @@ private:
     static void OnTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* pThis);
 
     WSynthSource& m_source;
+    const std::chrono::milliseconds m_timeout;
     pa_threaded_mainloop* m_pLoop = nullptr;
     pa_context* m_pContext = nullptr;
     pa_stream* m_pStream = nullptr;
@@ -92,8 +94,9 @@ bool WPulseOutput::Start(WOutputFailure& failure)
         return false;
     }
     pa_context_set_state_callback(m_pContext, OnContextState, this);
-    m_pTimeout =
-        pa_context_rttime_new(m_pContext, pa_rtclock_now() + CONNECT_TIMEOUT_USEC, OnTimeout, this);
+    m_pTimeout = pa_context_rttime_new(
+        m_pContext, pa_rtclock_now() + pa_usec_t(std::chrono::microseconds(m_timeout).count()),
+        OnTimeout, this);
     // The desktop starts its sound server; a program that starts one of its own would compete
     // with it.
     bool bStarted =
@@ -215,9 +218,10 @@ void WPulseOutput::OnTimeout(pa_mainloop_api* pApi, pa_time_event* pEvent, const
 
 } // namespace
 
-std::unique_ptr<WAudioOutput> StartPulseOutput(WSynthSource& source, WOutputFailure& failure)
+std::unique_ptr<WAudioOutput>
+StartPulseOutput(WSynthSource& source, std::chrono::milliseconds timeout, WOutputFailure& failure)
 {
-    auto pOutput = std::make_unique<WPulseOutput>(source);
+    auto pOutput = std::make_unique<WPulseOutput>(source, timeout);
     if (!pOutput->Start(failure))
         return nullptr;
     return pOutput;
