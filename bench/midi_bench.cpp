@@ -410,7 +410,8 @@ std::pair<int, long> GraphCycles(const std::string& folder, int nSeconds)
 {
     const std::string log = folder + "/profiler.log";
     std::filesystem::remove(log);
-    Output("timeout " + std::to_string(nSeconds) + " pw-profiler -o " + log);
+    // In the folder: it also writes plots and a page of its own into the working folder.
+    Output("cd " + folder + " && timeout " + std::to_string(nSeconds) + " pw-profiler -o " + log);
     std::ifstream lines(log);
     std::string line;
     int nCycles = 0;
