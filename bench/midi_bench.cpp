@@ -1,8 +1,14 @@
-// The sound path measured at a PulseAudio sink: note-on call to first audible sample,
-// onset spacing of a played sequence, and the cost of opening the output. Run by
-// bench/run-midi, which starts a server of its own with a null sink.
+// The sound path measured at the null sinks of a PulseAudio server of the bench's own, each
+// figure beside a control or its goal, in one run, printed as one table: gaps in a held note
+// against a pacat sine, the delay from a press to the sound while the output is awake and
+// after it has rested, the spacing of a sequence, the first note after the server restarts,
+// and the CPU time of the program and the server at rest. Run by bench/run-midi, which gives
+// it a display for the program's window.
+//
+//     midi_bench --program PATH [--notes N] [--dump FILE]
 #include "midi/fluid_synth_device.h"
 #include "midi/piano.h"
+#include "support/pulse_server.h"
 
 #include <wx/utils.h>
 
@@ -10,13 +16,14 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <mutex>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -27,130 +34,51 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
-constexpr int RATE = 44100;
+constexpr int RATE = WSinkRecording::RATE;
 // -60 dBFS: nothing below it is heard at a normal listening level.
 constexpr int AUDIBLE = 33;
+constexpr const char* SINK = "phrasello_bench";
+constexpr const char* CONTROL_SINK = "phrasello_control";
+// The rest delay of the program, with the time the last note takes to die away.
+constexpr unsigned long REST_MS = WFluidSynthDevice::REST_DELAY.count() + 1500;
 
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Records the sink's monitor through parec, noting when each piece arrived so that a sample
-// index maps to a time on the steady clock.
-class Recorder
+double Load()
 {
-public:
-    explicit Recorder(const std::string& sink)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        const std::string device = sink + ".monitor";
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            execlp("parec", "parec", "-d", device.c_str(), "--raw", "--format=s16le",
-                   "--channels=1", "--rate=44100", "--latency-msec=1", nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        m_fd = fds[0];
-        if (m_pid > 0)
-            m_thread = std::thread([this] { Run(); });
-    }
-    ~Recorder()
-    {
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            m_thread.join();
-        }
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    Recorder(const Recorder&) = delete;
-    Recorder& operator=(const Recorder&) = delete;
+    double adLoad[1] = {0};
+    return getloadavg(adLoad, 1) == 1 ? adLoad[0] : -1;
+}
 
-    bool Started() const { return m_pid > 0; }
-
-    std::size_t Frames() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_samples.size();
-    }
-
-    std::vector<std::int16_t> Samples() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_samples;
-    }
-
-    // When sample i arrived here: a little after it reached the sink, never before.
-    Clock::time_point TimeOf(std::size_t i) const
-    {
-        std::lock_guard lock(m_mutex);
-        for (const Arrival& a : m_arrivals)
-            if (a.nEnd > i)
-                return a.time;
-        return Clock::time_point::max();
-    }
-
-    // The sample index that reached the sink at time t.
-    std::size_t IndexAt(Clock::time_point t) const
-    {
-        std::lock_guard lock(m_mutex);
-        for (const Arrival& a : m_arrivals)
-            if (a.time >= t)
-                return a.nEnd;
-        return m_samples.size();
-    }
-
-private:
-    struct Arrival
-    {
-        std::size_t nEnd;
-        Clock::time_point time;
-    };
-
-    void Run()
-    {
-        std::int16_t buffer[256];
-        std::size_t nCarry = 0; // an odd byte left from the last read
-        unsigned char carry = 0;
-        for (;;)
-        {
-            unsigned char bytes[sizeof buffer + 1];
-            std::size_t nHave = 0;
-            if (nCarry)
-                bytes[nHave++] = carry;
-            const ssize_t nRead = read(m_fd, bytes + nHave, sizeof buffer);
-            const Clock::time_point now = Clock::now();
-            if (nRead <= 0)
-                break;
-            nHave += std::size_t(nRead);
-            const std::size_t nFrames = nHave / 2;
-            nCarry = nHave % 2;
-            if (nCarry)
-                carry = bytes[nHave - 1];
-            std::memcpy(buffer, bytes, nFrames * 2);
-            std::lock_guard lock(m_mutex);
-            m_samples.insert(m_samples.end(), buffer, buffer + nFrames);
-            m_arrivals.push_back({m_samples.size(), now});
-        }
-    }
-
-    pid_t m_pid = -1;
-    int m_fd = -1;
-    std::thread m_thread;
-    mutable std::mutex m_mutex;
-    std::vector<std::int16_t> m_samples;
-    std::vector<Arrival> m_arrivals;
+// One row of the table printed at the end.
+struct Row
+{
+    std::string figure, goal, measured;
+    double dLoad;
 };
+std::vector<Row> g_rows;
+
+void AddRow(const std::string& figure, const std::string& goal, const std::string& measured)
+{
+    g_rows.push_back({figure, goal, measured, Load()});
+    std::printf("%s: %s (goal %s, load %.1f)\n", figure.c_str(), measured.c_str(), goal.c_str(),
+                g_rows.back().dLoad);
+    std::fflush(stdout);
+}
+
+std::string Format(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* pszFormat, ...)
+{
+    char szText[512];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(szText, sizeof szText, pszFormat, args);
+    va_end(args);
+    return szText;
+}
 
 struct Stats
 {
@@ -169,7 +97,7 @@ Stats Summarise(std::vector<double> values)
 std::size_t Onset(const std::vector<std::int16_t>& s, std::size_t i, std::size_t nSearch)
 {
     int nBefore = 0;
-    for (std::size_t j = i > RATE / 50 ? i - RATE / 50 : 0; j < i; ++j)
+    for (std::size_t j = i > RATE / 50 ? i - RATE / 50 : 0; j < i && j < s.size(); ++j)
         nBefore = std::max(nBefore, std::abs(int(s[j])));
     const int nThreshold = std::max(AUDIBLE, 3 * nBefore);
     for (std::size_t j = i; j < std::min(s.size(), i + nSearch); ++j)
@@ -178,30 +106,53 @@ std::size_t Onset(const std::vector<std::int16_t>& s, std::size_t i, std::size_t
     return 0;
 }
 
-// Gaps the sink filled with silence because the synthesiser's audio came late: a run of
-// exact zeros that cuts into a sounding note (the synthesiser's own output never holds
-// still at zero while a note sounds).
-int CountDropOuts(const std::vector<std::int16_t>& s)
+// Gaps of at least 1 ms that the sink filled with silence because a stream's audio came late:
+// runs of exact zeros inside [iFrom, iTo), where a note or a sine never holds still at zero.
+int CountGaps(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t iTo)
 {
-    int nDropOuts = 0;
-    for (std::size_t i = 1; i < s.size(); ++i)
+    int nGaps = 0;
+    iTo = std::min(iTo, s.size());
+    for (std::size_t i = iFrom; i < iTo; ++i)
     {
-        if (s[i] != 0 || std::abs(int(s[i - 1])) < 100)
+        if (s[i] != 0)
             continue;
         std::size_t j = i;
-        while (j < s.size() && s[j] == 0)
+        while (j < iTo && s[j] == 0)
             ++j;
-        if (j - i >= 16 && j < s.size())
-            ++nDropOuts;
+        if (j - i >= RATE / 1000 && i > iFrom && j < iTo)
+            ++nGaps;
         i = j;
     }
-    return nDropOuts;
+    return nGaps;
 }
 
-void WaitForFrames(const Recorder& recorder, std::size_t nFrames)
+bool ProgramStreamAtServer()
 {
-    while (recorder.Frames() < nFrames)
-        wxMilliSleep(5);
+    const std::vector<WPulseServer::Stream> streams = WPulseServer::Streams();
+    return std::any_of(streams.begin(), streams.end(),
+                       [](const WPulseServer::Stream& stream)
+                       { return stream.applicationName == "Phrasello"; });
+}
+
+// Waits until the output has rested: the server has no stream of the program's.
+bool WaitForRest()
+{
+    return WaitUntil([] { return !ProgramStreamAtServer(); }, std::chrono::seconds(30));
+}
+
+// The delay from a PlayNote call to its first audible sample at the sink, in ms; negative when
+// nothing was heard.
+double PlayAndTime(const WSinkRecording& recording, std::int8_t nKey)
+{
+    const Clock::time_point call = Clock::now();
+    PlayNote(nKey, false);
+    WaitUntil([&] { return recording.Frames() > recording.IndexAt(call) + RATE / 5; },
+              std::chrono::seconds(5));
+    const std::vector<std::int16_t> samples = recording.Samples();
+    const std::size_t iCall = recording.IndexAt(call);
+    const std::size_t iFrom = iCall > RATE / 10 ? iCall - RATE / 10 : 0;
+    const std::size_t iOnset = Onset(samples, iFrom, RATE);
+    return iOnset ? Ms(recording.TimeOf(iOnset) - call) : -1;
 }
 
 void MeasureOpen()
@@ -209,9 +160,6 @@ void MeasureOpen()
     std::error_code error;
     const std::string soundFont =
         std::filesystem::canonical(WFluidSynthDevice::DefaultSoundFonts().front(), error);
-    std::printf("OpenMidi with %s (%.0f MB)\n", soundFont.c_str(),
-                error ? 0.0 : std::filesystem::file_size(soundFont, error) / 1e6);
-
     // Out of the page cache first, as after a reboot.
     const int fd = open(soundFont.c_str(), O_RDONLY);
     if (fd >= 0)
@@ -219,153 +167,377 @@ void MeasureOpen()
         posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         close(fd);
     }
-    std::vector<double> warm;
+    std::vector<double> times; // the first cold, the others warm
     for (int i = 0; i < 11; ++i)
     {
         const Clock::time_point start = Clock::now();
-        const bool bOpened = OpenMidi();
-        const double dMs = Ms(Clock::now() - start);
-        if (!bOpened)
-        {
-            std::printf("  OpenMidi failed\n");
+        if (!OpenMidi())
             return;
-        }
+        times.push_back(Ms(Clock::now() - start));
         CloseMidi();
-        if (i == 0)
-            std::printf("  cold: %.1f ms\n", dMs);
-        else
-            warm.push_back(dMs);
     }
-    const Stats s = Summarise(warm);
-    std::printf("  warm: median %.1f ms, max %.1f ms (%zu opens)\n", s.dMedian, s.dMax,
-                warm.size());
+    const double dCold = times.front();
+    const Stats s = Summarise({times.begin() + 1, times.end()});
+    AddRow(Format("OpenMidi with %s (%.0f MB), output included",
+                  std::filesystem::path(soundFont).filename().c_str(),
+                  error ? 0.0 : double(std::filesystem::file_size(soundFont, error)) / 1e6),
+           "-",
+           Format("warm median %.0f ms (largest %.0f), cold %.0f ms", s.dMedian, s.dMax, dCold));
 }
 
-void MeasureLatency(const Recorder& recorder, int nTrials)
+// A 440 Hz sine through pacat at 20 ms latency into the control sink, while the program holds
+// its tuning note at its own sink: the gaps of both in the same 10 s.
+void MeasureGaps(const WSinkRecording& recording, const std::string& folder)
+{
+    const std::string sineFile = folder + "/sine.raw";
+    {
+        std::vector<std::int16_t> sine(std::size_t(RATE) * 13);
+        for (std::size_t i = 0; i < sine.size(); ++i)
+            sine[i] = std::int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / RATE));
+        std::ofstream(sineFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(sine.data()), std::streamsize(sine.size() * 2));
+    }
+    WSinkRecording control(CONTROL_SINK);
+    control.WaitFor(std::chrono::milliseconds(1));
+    const pid_t pacat = fork();
+    if (pacat == 0)
+    {
+        execlp("pacat", "pacat", "-d", CONTROL_SINK, "--latency-msec=20", "--raw", "--format=s16le",
+               "--channels=1", "--rate=44100", sineFile.c_str(), nullptr);
+        _exit(127);
+    }
+    wxMilliSleep(500);
+
+    PlayTuningNote(49);
+    const Clock::time_point start = Clock::now();
+    wxMilliSleep(10000);
+    const Clock::time_point end = Clock::now();
+    AllNotesOff();
+    kill(pacat, SIGTERM);
+    waitpid(pacat, nullptr, 0);
+
+    // From 0.3 s on, past the note's attack and the stream's start.
+    const auto count = [&](const WSinkRecording& r)
+    {
+        WaitUntil([&] { return r.Frames() > r.IndexAt(end); }, std::chrono::seconds(5));
+        return CountGaps(r.Samples(), r.IndexAt(start + std::chrono::milliseconds(300)),
+                         r.IndexAt(end));
+    };
+    const int nControlGaps = count(control);
+    AddRow("gaps >= 1 ms in a 10 s held note at the sink",
+           Format("<= the pacat sine's (%d)", nControlGaps), Format("%d", count(recording)));
+}
+
+void MeasureLatencyActive(const WSinkRecording& recording, int nTrials)
+{
+    PlayNote(40, false); // wakes the output
+    std::vector<double> latencies;
+    for (int i = 0; i < nTrials; ++i)
+    {
+        // The previous note and its reverb have died away; the output stays awake.
+        wxMilliSleep(700);
+        const double dMs = PlayAndTime(recording, 40);
+        if (dMs >= 0)
+            latencies.push_back(dMs);
+    }
+    if (latencies.empty())
+        return AddRow("press to first audible sample, while active", "median <= 30 ms", "no sound");
+    const Stats s = Summarise(latencies);
+    AddRow("press to first audible sample, while active", "median <= 30 ms",
+           Format("median %.1f ms, 95th percentile %.1f, largest %.1f (%zu notes)", s.dMedian,
+                  s.dP95, s.dMax, latencies.size()));
+}
+
+void MeasureLatencyAfterRest(const WSinkRecording& recording, int nTrials)
 {
     std::vector<double> latencies;
     for (int i = 0; i < nTrials; ++i)
     {
-        // The previous note and its reverb have died away.
-        wxMilliSleep(700);
-        const Clock::time_point call = Clock::now();
-        PlayNote(40, false);
-        WaitForFrames(recorder, recorder.IndexAt(call) + RATE / 10);
-        const std::vector<std::int16_t> samples = recorder.Samples();
-        const std::size_t iCall = recorder.IndexAt(call);
-        const std::size_t iFrom = iCall > RATE / 10 ? iCall - RATE / 10 : 0;
-        const std::size_t iOnset = Onset(samples, iFrom, RATE / 5);
-        if (!iOnset)
-        {
-            std::printf("  trial %d: no sound\n", i);
-            continue;
-        }
-        latencies.push_back(Ms(recorder.TimeOf(iOnset) - call));
+        if (!WaitForRest())
+            return AddRow("press to first audible sample, first note after rest", "<= 150 ms",
+                          "the output never rested");
+        wxMilliSleep(500);
+        const double dMs = PlayAndTime(recording, 40);
+        if (dMs >= 0)
+            latencies.push_back(dMs);
     }
     if (latencies.empty())
         return;
     const Stats s = Summarise(latencies);
-    std::printf("Note-on call to first audible sample at the sink (%zu notes): median %.2f ms, "
-                "95th percentile %.2f ms, min %.2f ms, max %.2f ms\n",
-                latencies.size(), s.dMedian, s.dP95, s.dMin, s.dMax);
+    AddRow("press to first audible sample, first note after rest", "<= 150 ms",
+           Format("median %.1f ms, largest %.1f (%zu notes)", s.dMedian, s.dMax, latencies.size()));
 }
 
-void MeasureSpacing(const Recorder& recorder, int nNotes)
+// From rest, as a user starts a phrase after reading the screen.
+void MeasureSpacing(const WSinkRecording& recording, int nNotes)
 {
-    wxMilliSleep(700);
+    WaitForRest();
     std::vector<Clock::time_point> calls;
     for (int i = 0; i < nNotes; ++i)
     {
         calls.push_back(Clock::now());
         PlayNote(std::int8_t(40 + i % 12), false);
     }
-    wxMilliSleep(100);
-    const std::vector<std::int16_t> samples = recorder.Samples();
+    WaitUntil([&] { return recording.Frames() > recording.IndexAt(Clock::now()); },
+              std::chrono::seconds(5));
+    const std::vector<std::int16_t> samples = recording.Samples();
     std::vector<std::size_t> onsets;
     for (const Clock::time_point call : calls)
     {
-        const std::size_t iCall = recorder.IndexAt(call);
+        const std::size_t iCall = recording.IndexAt(call);
         // The previous note was let go 100 ms before the call.
         const std::size_t iFrom = iCall > RATE * 3 / 100 ? iCall - RATE * 3 / 100 : 0;
-        onsets.push_back(Onset(samples, iFrom, RATE / 5));
+        onsets.push_back(Onset(samples, iFrom, RATE / 2));
     }
-    std::vector<double> deviations;
-    double dWorst = 0;
+    double dWorst = 0, dFirst = 0;
+    int nMissing = 0;
     for (std::size_t i = 1; i < onsets.size(); ++i)
     {
         if (!onsets[i] || !onsets[i - 1])
+        {
+            ++nMissing;
             continue;
-        const double dSpacing = 1000.0 * double(onsets[i] - onsets[i - 1]) / RATE;
-        deviations.push_back(dSpacing - 800);
-        if (std::fabs(dSpacing - 800) > std::fabs(dWorst))
-            dWorst = dSpacing - 800;
+        }
+        const double dDeviation = 1000.0 * double(onsets[i] - onsets[i - 1]) / RATE - 800;
+        if (i == 1)
+            dFirst = dDeviation;
+        if (std::fabs(dDeviation) > std::fabs(dWorst))
+            dWorst = dDeviation;
     }
-    // How much of it is the calling thread's own sleeping.
-    std::vector<double> callDeviations;
-    for (std::size_t i = 1; i < calls.size(); ++i)
-        callDeviations.push_back(Ms(calls[i] - calls[i - 1]) - 800);
-    const Stats c = Summarise(callDeviations);
-    std::printf("PlayNote call spacing minus 800 ms: median %+.2f ms, min %+.2f ms, max %+.2f ms\n",
-                c.dMedian, c.dMin, c.dMax);
-    if (deviations.empty())
+    AddRow(Format("onset spacing of a %d-note sequence at the sink, from rest", nNotes),
+           "every gap within 10 ms of 800 ms",
+           Format("worst %+.1f ms (first gap %+.1f ms)%s", dWorst, dFirst,
+                  nMissing ? Format(", %d notes not found", nMissing).c_str() : ""));
+}
+
+// Notes while the server is away are dropped at once; the first after it is back sounds.
+void MeasureRestart(WPulseServer& server)
+{
+    server.Kill();
+    const Clock::time_point dropped = Clock::now();
+    PlayNote(40, false);
+    const double dDroppedMs = Ms(Clock::now() - dropped);
+    if (!server.Start())
+        return AddRow("first note after a restart of the sound server", "<= 2 s after it is back",
+                      "the server did not start again");
+    // Back: it accepts clients and its sink plays.
+    const Clock::time_point back = Clock::now();
+    WSinkRecording recording(SINK);
+    recording.WaitFor(std::chrono::milliseconds(1));
+    const double dPressMs = Ms(Clock::now() - back);
+    const double dMs = PlayAndTime(recording, 40);
+    AddRow("first note after a restart of the sound server", "<= 2 s after it is back",
+           dMs < 0 ? std::string("not heard")
+                   : Format("heard %.0f ms after the server was back (pressed at %.0f ms); a "
+                            "note while it was away returned %.0f ms after its 800, silent",
+                            dPressMs + dMs, dPressMs, dDroppedMs - 800));
+}
+
+// The CPU time of a process in clock ticks, from /proc.
+long CpuTicks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    std::size_t i = text.rfind(')');
+    long nUser = 0, nSystem = 0;
+    if (i != std::string::npos &&
+        std::sscanf(text.c_str() + i + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld",
+                    &nUser, &nSystem) == 2)
+        return nUser + nSystem;
+    return -1;
+}
+
+double PercentOfACore(long nTicks, double dSeconds)
+{
+    return 100.0 * double(nTicks) / double(sysconf(_SC_CLK_TCK)) / dSeconds;
+}
+
+// The program with its window open, 15 s after its start, at a server of its own with nobody
+// else there.
+void MeasureCpuAtRest(const std::string& program, const std::string& home)
+{
+    WPulseServer server({.sinks = {SINK}, .bListen = false});
+    if (!server.IsUp())
         return;
-    const Stats s = Summarise(deviations);
-    std::printf("Onset spacing of a %d-note PlayNote sequence minus 800 ms: median %+.2f ms, "
-                "min %+.2f ms, max %+.2f ms (worst %+.2f ms)\n",
-                nNotes, s.dMedian, s.dMin, s.dMax, dWorst);
+    constexpr double SECONDS = 10;
+    const long nServerBefore = CpuTicks(server.Pid());
+    wxMilliSleep(unsigned(SECONDS * 1000));
+    const double dServerAlone = PercentOfACore(CpuTicks(server.Pid()) - nServerBefore, SECONDS);
+
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        execl(program.c_str(), program.c_str(), nullptr);
+        _exit(127);
+    }
+    wxMilliSleep(5000);
+    const long nProgram = CpuTicks(pid), nServer = CpuTicks(server.Pid());
+    wxMilliSleep(unsigned(SECONDS * 1000));
+    const double dProgram = PercentOfACore(CpuTicks(pid) - nProgram, SECONDS);
+    const double dServer = PercentOfACore(CpuTicks(server.Pid()) - nServer, SECONDS);
+    const bool bRunning = waitpid(pid, nullptr, WNOHANG) == 0;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    AddRow("CPU of program + sound server, window open, 15 s at rest, over 10 s",
+           "<= 1% of one core together",
+           bRunning ? Format("%.1f%% (program %.1f%%, server %.1f%%; the server alone before: "
+                             "%.1f%%)",
+                             dProgram + dServer, dProgram, dServer, dServerAlone)
+                    : std::string("the program did not run"));
+}
+
+// Runs a command with the process's environment and returns its standard output.
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pPipe = popen((command + " 2>/dev/null").c_str(), "r"))
+    {
+        char szBuffer[4096];
+        std::size_t n;
+        while ((n = std::fread(szBuffer, 1, sizeof szBuffer, pPipe)) > 0)
+            text.append(szBuffer, n);
+        pclose(pPipe);
+    }
+    return text;
+}
+
+// The graph's cycles PipeWire runs in the next seconds, and the quantum (in microseconds) of
+// most of them, from its profiler.
+std::pair<int, long> GraphCycles(const std::string& folder, int nSeconds)
+{
+    const std::string log = folder + "/profiler.log";
+    std::filesystem::remove(log);
+    // In the folder: it also writes plots and a page of its own into the working folder.
+    Output("cd " + folder + " && timeout " + std::to_string(nSeconds) + " pw-profiler -o " + log);
+    std::ifstream lines(log);
+    std::string line;
+    int nCycles = 0;
+    std::vector<long> quanta;
+    while (std::getline(lines, line))
+    {
+        long nQuantum = 0;
+        if (std::sscanf(line.c_str(), "%*d %*d %*d %ld", &nQuantum) == 1)
+            quanta.push_back(nQuantum);
+        ++nCycles;
+    }
+    std::sort(quanta.begin(), quanta.end());
+    return {nCycles, quanta.empty() ? 0 : quanta[quanta.size() / 2]};
+}
+
+// The same output at a PipeWire of the bench's own (with its session manager and its
+// PulseAudio interface, on a D-Bus session of its own): at rest the graph must stop, not run
+// at the small quantum the stream asks for while it sounds.
+void MeasurePipeWire(const std::string& folder)
+{
+    const std::string runtime = folder + "/pipewire";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::string script = folder + "/pipewire.sh";
+    std::ofstream(script) << "pipewire & sleep 0.5; wireplumber & pipewire-pulse & wait\n";
+    const pid_t session = fork();
+    if (session == 0)
+    {
+        setpgid(0, 0); // the whole session ends with one signal
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("HOME", runtime.c_str(), 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        const int nNull = open("/dev/null", O_RDWR);
+        dup2(nNull, STDOUT_FILENO);
+        dup2(nNull, STDERR_FILENO);
+        execlp("dbus-run-session", "dbus-run-session", "--", "sh", script.c_str(), nullptr);
+        _exit(127);
+    }
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1); // for pw-profiler
+    setenv("PULSE_SERVER", ("unix:" + runtime + "/pulse/native").c_str(), 1);
+    const bool bUp =
+        WaitUntil([] { return !Output("pactl info").empty(); }, std::chrono::seconds(10));
+    if (bUp)
+        Output(std::string("pactl load-module module-null-sink sink_name=") + SINK +
+               " && pactl set-default-sink " + SINK);
+    if (!bUp || !OpenMidi())
+    {
+        AddRow("PipeWire: the graph at rest", "stopped", "PipeWire did not start");
+    }
+    else
+    {
+        PlayTuningNote(49);
+        wxMilliSleep(500);
+        const auto [nSounding, nQuantum] = GraphCycles(folder, 3);
+        AllNotesOff();
+        WaitForRest();
+        wxMilliSleep(2000);
+        const int nAtRest = GraphCycles(folder, 5).first;
+        CloseMidi();
+        AddRow("PipeWire 0.3: the graph, 2 s after the output rested, over 5 s", "stopped",
+               Format("%d cycles (while a note sounded: %d cycles of %ld us in 3 s)", nAtRest,
+                      nSounding, nQuantum));
+    }
+    kill(-session, SIGTERM);
+    waitpid(session, nullptr, 0);
+    unsetenv("PULSE_SERVER");
+}
+
+// Everything but the CPU time, at a server with the program's sink and the control's.
+void MeasureAtPulseAudio(const std::string& folder, int nTrials, const std::string& dump)
+{
+    WPulseServer server({.sinks = {SINK, CONTROL_SINK}});
+    if (!server.IsUp())
+        return AddRow("PulseAudio", "-", "not measured: pulseaudio could not be started");
+    MeasureOpen();
+    WSinkRecording recording(SINK);
+    recording.WaitFor(std::chrono::milliseconds(1));
+    if (!OpenMidi())
+        return AddRow("PulseAudio", "-", "not measured: OpenMidi failed");
+    MeasureGaps(recording, folder);
+    MeasureLatencyActive(recording, nTrials);
+    MeasureLatencyAfterRest(recording, 5);
+    MeasureSpacing(recording, 20);
+    if (!dump.empty())
+    {
+        // For listening: raw s16le, mono, 44100 Hz.
+        const std::vector<std::int16_t> samples = recording.Samples();
+        std::ofstream(dump, std::ios::binary)
+            .write(reinterpret_cast<const char*>(samples.data()),
+                   std::streamsize(samples.size() * 2));
+    }
+    MeasureRestart(server);
+    CloseMidi();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string sink = "phrasello_bench";
-    std::string dump;
+    std::string program, dump;
     int nTrials = 40;
     for (int i = 1; i + 1 < argc; i += 2)
     {
-        if (std::strcmp(argv[i], "--sink") == 0)
-            sink = argv[i + 1];
+        if (std::strcmp(argv[i], "--program") == 0)
+            program = argv[i + 1];
         else if (std::strcmp(argv[i], "--dump") == 0)
             dump = argv[i + 1];
         else if (std::strcmp(argv[i], "--notes") == 0)
             nTrials = std::atoi(argv[i + 1]);
     }
+    std::printf("Load average at the start: %.1f on %u cores\n", Load(),
+                std::thread::hardware_concurrency());
 
-    // Other work on the machine shows in every figure here.
-    double adLoad[1] = {0};
-    if (getloadavg(adLoad, 1) == 1)
-        std::printf("Load average at the start: %.1f on %u cores\n", adLoad[0],
-                    std::thread::hardware_concurrency());
-
-    MeasureOpen();
-
-    Recorder recorder(sink);
-    if (!recorder.Started())
-    {
-        std::fprintf(stderr, "parec could not be started\n");
+    char szFolder[] = "/tmp/phrasello-bench-XXXXXX";
+    if (!mkdtemp(szFolder))
         return 1;
-    }
-    WaitForFrames(recorder, RATE / 2);
-    if (!OpenMidi())
-    {
-        std::fprintf(stderr, "OpenMidi failed\n");
-        return 1;
-    }
-    MeasureLatency(recorder, nTrials);
-    MeasureSpacing(recorder, 20);
-    CloseMidi();
-    std::printf("Drop-outs heard at the sink: %d in %.1f s\n", CountDropOuts(recorder.Samples()),
-                double(recorder.Frames()) / RATE);
-    if (!dump.empty())
-    {
-        // For listening: raw s16le, mono, 44100 Hz.
-        const std::vector<std::int16_t> samples = recorder.Samples();
-        if (FILE* pFile = std::fopen(dump.c_str(), "wb"))
-        {
-            std::fwrite(samples.data(), 2, samples.size(), pFile);
-            std::fclose(pFile);
-        }
-    }
+    const std::string folder = szFolder;
+    MeasureAtPulseAudio(folder, nTrials, dump);
+    if (!program.empty())
+        MeasureCpuAtRest(program, folder);
+    MeasurePipeWire(folder);
+    std::filesystem::remove_all(folder);
+
+    std::printf("\n| figure | goal | measured | load |\n|---|---|---|---|\n");
+    for (const Row& row : g_rows)
+        std::printf("| %s | %s | %s | %.1f |\n", row.figure.c_str(), row.goal.c_str(),
+                    row.measured.c_str(), row.dLoad);
     return 0;
 }

@@ -92,8 +92,7 @@ public:
             []() -> std::unique_ptr<WMidiDevice>
             {
                 Mark(SYNTH_START);
-                auto pDevice =
-                    WFluidSynthDevice::Open(WFluidSynthDevice::Output::Audio, {g_strSoundFont});
+                auto pDevice = WFluidSynthDevice::Open({.soundFonts = {g_strSoundFont}});
                 Mark(SYNTH_END);
                 return pDevice;
             });

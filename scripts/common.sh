@@ -5,10 +5,14 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libfluids
                 libasound2-dev timgm6mb-soundfont)
 # The program's end on a lost X display calls Xlib itself.
 BUILD_PACKAGES+=(libx11-dev)
+# The sound output talks to PulseAudio (or PipeWire's PulseAudio interface) itself.
+BUILD_PACKAGES+=(libpulse-dev)
 # weston and xwayland: a headless Wayland compositor with an X server in it.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libx11-dev xvfb xauth clang libclang-rt-14-dev
                pulseaudio pulseaudio-utils imagemagick xdotool weston xwayland
                desktop-file-utils appstream man-db groff-base)
+# libasound2-plugins: ALSA's way to a PulseAudio server, for the test of the ALSA output.
+TEST_PACKAGES+=(libasound2-plugins)
 # Only for scripts/render-icons: the images it makes are committed.
 ICON_PACKAGES=(librsvg2-bin)
 

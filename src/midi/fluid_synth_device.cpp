@@ -4,6 +4,7 @@
 #include <fluidsynth.h>
 #include <wx/log.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 
@@ -12,28 +13,16 @@ namespace
 // A piano C4 at velocity 64 peaks near -15 dBFS with TimGM6mb and -10 dBFS with FluidR3; the
 // synthesiser's own default (0.2) leaves it near -39 dBFS.
 constexpr double SYNTH_GAIN = 3.5;
-// The time from a key press to the sound is what the user feels: the smallest period that
-// plays without drop-outs.
-constexpr int PERIOD_FRAMES = 64;
-constexpr int PERIODS = 2;
 
-// Both libraries print their errors to stderr. They come here instead, and while an output
-// is being opened they are kept to name the cause of a failure.
-std::mutex s_logMutex;
-std::string* s_pCapture = nullptr;
+// How long a sound server may take to answer. At start-up, where giving up ends the program,
+// a busy one is waited for; when a note wakes the output, one that is stuck must not hold up
+// the notes for long: the note is dropped and the next one tries again.
+constexpr std::chrono::milliseconds OPEN_TIMEOUT{5000};
+constexpr std::chrono::milliseconds WAKE_TIMEOUT{1000};
 
-void OnFluidLog(int nLevel, const char* pszMessage, void*)
-{
-    if (nLevel > FLUID_ERR)
-        return;
-    std::lock_guard lock(s_logMutex);
-    if (!s_pCapture)
-        return;
-    if (!s_pCapture->empty())
-        *s_pCapture += "; ";
-    *s_pCapture += pszMessage;
-}
-
+// Both libraries would print their errors to stderr; the causes that matter are reported
+// here instead.
+void OnFluidLog(int, const char*, void*) {}
 void OnAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 void QuietenLibraries()
@@ -48,37 +37,31 @@ void QuietenLibraries()
                    });
 }
 
-class WErrorCapture
+std::string Join(const std::vector<std::string>& items)
 {
-public:
-    WErrorCapture()
-    {
-        std::lock_guard lock(s_logMutex);
-        s_pCapture = &m_text;
-    }
-    ~WErrorCapture()
-    {
-        std::lock_guard lock(s_logMutex);
-        s_pCapture = nullptr;
-    }
-    WErrorCapture(const WErrorCapture&) = delete;
-    WErrorCapture& operator=(const WErrorCapture&) = delete;
+    std::string joined;
+    for (const std::string& item : items)
+        joined += (joined.empty() ? "" : "; ") + item;
+    return joined;
+}
 
-    std::string Text()
-    {
-        std::lock_guard lock(s_logMutex);
-        return m_text.empty() ? "failed" : m_text;
-    }
-
-private:
-    std::string m_text;
-};
-
-void Append(std::string& list, const std::string& item)
+// One line on stderr with every cause, and the same one cause a line in the log, whose box
+// shows each line whole.
+void ReportOpenFailure(const std::string& what, const std::vector<std::string>& causes,
+                       const std::string& advice = {})
 {
-    if (!list.empty())
-        list += ", ";
-    list += item;
+    std::fprintf(stderr, "Sound: %s (%s).%s\n", what.c_str(), Join(causes).c_str(),
+                 advice.empty() ? "" : (" " + advice).c_str());
+    wxLogWarning("Sound: %s.", wxString::FromUTF8(what));
+    for (const std::string& cause : causes)
+        wxLogWarning("%s", wxString::FromUTF8(cause));
+    if (!advice.empty())
+        wxLogWarning("%s", wxString::FromUTF8(advice));
+}
+
+const char* NameOf(WFluidSynthDevice::Output output)
+{
+    return output == WFluidSynthDevice::Output::PulseAudio ? "PulseAudio" : "ALSA";
 }
 } // namespace
 
@@ -88,44 +71,39 @@ std::vector<std::string> WFluidSynthDevice::DefaultSoundFonts()
             "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"};
 }
 
-std::unique_ptr<WFluidSynthDevice>
-WFluidSynthDevice::Open(Output output, const std::vector<std::string>& soundFonts)
+std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& options)
 {
     QuietenLibraries();
     std::unique_ptr<WFluidSynthDevice> pDevice(new WFluidSynthDevice);
     fluid_settings_t* pSettings = pDevice->m_pSettings = new_fluid_settings();
-    if (!pSettings)
+    fluid_synth_t* pSynth = nullptr;
+    if (pSettings)
     {
-        wxLogWarning("Sound: the synthesiser could not be created.");
-        return nullptr;
+        // A large SoundFont then opens in a few milliseconds: samples load with their program.
+        fluid_settings_setint(pSettings, "synth.dynamic-sample-loading", 1);
+        fluid_settings_setnum(pSettings, "synth.sample-rate", SAMPLE_RATE);
+        fluid_settings_setnum(pSettings, "synth.gain", SYNTH_GAIN);
+        pSynth = pDevice->m_pSynth = new_fluid_synth(pSettings);
     }
-    // A large SoundFont then opens in a few milliseconds: samples load with their program.
-    fluid_settings_setint(pSettings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setnum(pSettings, "synth.sample-rate", SAMPLE_RATE);
-    fluid_settings_setnum(pSettings, "synth.gain", SYNTH_GAIN);
-    fluid_settings_setint(pSettings, "audio.period-size", PERIOD_FRAMES);
-    fluid_settings_setint(pSettings, "audio.periods", PERIODS);
-
-    fluid_synth_t* pSynth = pDevice->m_pSynth = new_fluid_synth(pSettings);
     if (!pSynth)
     {
-        wxLogWarning("Sound: the synthesiser could not be created.");
+        ReportOpenFailure("the synthesiser could not be created", {"out of memory"});
         return nullptr;
     }
 
-    std::string tried;
-    for (const std::string& path : soundFonts)
+    std::vector<std::string> tried;
+    for (const std::string& path : options.soundFonts)
     {
         std::error_code error;
         if (!std::filesystem::exists(path, error))
         {
-            Append(tried, path + " (missing)");
+            tried.push_back(path + " (missing)");
             continue;
         }
         // Checked first: the loader of other instrument formats complains on stderr.
         if (!fluid_is_soundfont(path.c_str()))
         {
-            Append(tried, path + " (not a SoundFont)");
+            tried.push_back(path + " (not a SoundFont)");
             continue;
         }
         if (fluid_synth_sfload(pSynth, path.c_str(), 1) != FLUID_FAILED)
@@ -133,88 +111,102 @@ WFluidSynthDevice::Open(Output output, const std::vector<std::string>& soundFont
             pDevice->m_soundFontPath = path;
             break;
         }
-        Append(tried, path + " (failed to load)");
+        tried.push_back(path + " (failed to load)");
     }
     if (pDevice->m_soundFontPath.empty())
     {
-        wxLogWarning("Sound: no General MIDI SoundFont could be loaded (tried %s); install one, "
-                     "such as the package timgm6mb-soundfont.",
-                     wxString::FromUTF8(tried));
+        ReportOpenFailure("no General MIDI SoundFont could be loaded", tried,
+                          "Install one, such as the package timgm6mb-soundfont.");
         return nullptr;
     }
-    if (output == Output::Offline)
-        return pDevice;
 
-    // PipeWire serves the PulseAudio interface too.
-    std::string failures;
-    for (const char* pszDriver : {"pulseaudio", "alsa"})
+    pDevice->m_outputs = options.outputs;
+    pDevice->m_pSource = std::make_unique<WSynthSource>(pSynth, options.restDelay);
+    if (options.outputs.empty())
+        return pDevice;
+    std::vector<std::string> failures;
+    pDevice->m_pOutput = pDevice->StartOutput(OPEN_TIMEOUT, failures);
+    if (!pDevice->m_pOutput)
     {
-        WErrorCapture errors;
-        fluid_settings_setstr(pSettings, "audio.driver", pszDriver);
-        pDevice->m_pDriver = new_fluid_audio_driver(pSettings, pSynth);
-        if (pDevice->m_pDriver)
-        {
-            pDevice->m_driverName = pszDriver;
-            return pDevice;
-        }
-        Append(failures, std::string(pszDriver) + ": " + errors.Text());
+        ReportOpenFailure("no audio output could be opened", failures);
+        return nullptr;
     }
-    wxLogWarning("Sound: no audio output could be opened (%s).", wxString::FromUTF8(failures));
-    return nullptr;
+    return pDevice;
 }
 
 WFluidSynthDevice::~WFluidSynthDevice()
 {
-    // The driver's thread renders from the synthesiser: it goes first.
-    if (m_pDriver)
-        delete_fluid_audio_driver(m_pDriver);
+    // The output renders from the synthesiser: it goes first.
+    m_pOutput.reset();
     if (m_pSynth)
         delete_fluid_synth(m_pSynth);
     if (m_pSettings)
         delete_fluid_settings(m_pSettings);
 }
 
+bool WFluidSynthDevice::Wake()
+{
+    std::lock_guard lock(m_outputMutex);
+    if (m_outputs.empty() || (m_pOutput && m_pOutput->KeepAwake()))
+        return true;
+    m_pOutput.reset();
+    std::vector<std::string> failures;
+    m_pOutput = StartOutput(WAKE_TIMEOUT, failures);
+    if (m_pOutput)
+    {
+        m_bSilenceReported = false;
+        return true;
+    }
+    if (!m_bSilenceReported)
+        std::fprintf(stderr,
+                     "Sound: no audio output could be opened (%s); notes are silent until one "
+                     "opens.\n",
+                     Join(failures).c_str());
+    m_bSilenceReported = true;
+    return false;
+}
+
+std::unique_ptr<WAudioOutput> WFluidSynthDevice::StartOutput(std::chrono::milliseconds timeout,
+                                                             std::vector<std::string>& failures)
+{
+    m_pSource->Restart();
+    for (const Output output : m_outputs)
+    {
+        WOutputFailure failure;
+        std::unique_ptr<WAudioOutput> pOutput = output == Output::PulseAudio
+                                                    ? StartPulseOutput(*m_pSource, timeout, failure)
+                                                    : StartAlsaOutput(*m_pSource, failure);
+        if (pOutput)
+            return pOutput;
+        failures.push_back(std::string(NameOf(output)) + ": " + failure.cause);
+        if (failure.bServerHangs)
+            break;
+    }
+    return nullptr;
+}
+
 void WFluidSynthDevice::SendShortMsg(std::uint32_t nMsg)
 {
-    const int nChannel = nMsg & 0x0F;
-    const int nData1 = (nMsg >> 8) & 0x7F;
-    const int nData2 = (nMsg >> 16) & 0x7F;
-    switch (nMsg & 0xF0)
-    {
-    case 0x80:
-        fluid_synth_noteoff(m_pSynth, nChannel, nData1);
-        break;
-    case 0x90: // velocity 0 is a note off
-        fluid_synth_noteon(m_pSynth, nChannel, nData1, nData2);
-        break;
-    case 0xA0:
-        fluid_synth_key_pressure(m_pSynth, nChannel, nData1, nData2);
-        break;
-    case 0xB0:
-        fluid_synth_cc(m_pSynth, nChannel, nData1, nData2);
-        break;
-    case 0xC0:
-        fluid_synth_program_change(m_pSynth, nChannel, nData1);
-        break;
-    case 0xD0:
-        fluid_synth_channel_pressure(m_pSynth, nChannel, nData1);
-        break;
-    case 0xE0:
-        fluid_synth_pitch_bend(m_pSynth, nChannel, nData1 | nData2 << 7);
-        break;
-    default: // system messages carry nothing a synthesiser plays
-        break;
-    }
+    const bool bNoteOn = (nMsg & 0xF0) == 0x90 && (nMsg >> 16 & 0x7F) > 0;
+    if (bNoteOn && !Wake())
+        return;
+    if (m_outputs.empty())
+        ApplyMessage(m_pSynth, nMsg);
+    else
+        m_pSource->Post(nMsg);
 }
 
 void WFluidSynthDevice::Reset()
 {
     // Cut at once rather than let every note ring out its release.
-    fluid_synth_all_sounds_off(m_pSynth, -1);
+    if (m_outputs.empty())
+        fluid_synth_all_sounds_off(m_pSynth, -1);
+    else
+        m_pSource->PostReset();
 }
 
 void WFluidSynthDevice::Render(float* pLeft, float* pRight, int nFrames)
 {
-    wxASSERT_MSG(!m_pDriver, "the audio driver renders this synthesiser");
+    wxASSERT_MSG(m_outputs.empty(), "an audio output renders this synthesiser");
     fluid_synth_write_float(m_pSynth, nFrames, pLeft, 0, 1, pRight, 0, 1);
 }

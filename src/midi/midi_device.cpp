@@ -10,7 +10,7 @@ std::unique_ptr<WMidiDevice> OpenMidiDevice()
 {
     if (s_opener)
         return s_opener();
-    return WFluidSynthDevice::Open();
+    return WFluidSynthDevice::Open({});
 }
 
 WMidiDeviceOpener SetMidiDeviceOpener(WMidiDeviceOpener opener)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The real program on the test display with a real sound server (a PulseAudio null sink of
-# the test's own): the window appears and is kept as a screenshot, File > Exit chosen with
-# the keyboard ends the program, and the settings file holds the sixteen values. Then the
-# same without a sound server: the error box appears, Return dismisses it, the program ends
-# and the settings are still written.
+# the test's own): the window appears and is kept as a screenshot, the tuning note plays
+# through a stream of the program's name that leaves the server once the note is stopped,
+# File > Exit chosen with the keyboard ends the program, and the settings file holds the
+# sixteen values. Then the same without a sound server: the error box appears, stderr tells
+# why in one line, Return dismisses the box, the program ends and the settings are still
+# written.
 #
 # end_to_end.sh PROGRAM ARTEFACT_FOLDER
 set -euo pipefail
@@ -51,7 +53,7 @@ program_ended()
 
 start_program()
 {
-    "$program" &
+    "$program" 2>"$work/stderr" &
     program_pid=$!
     wait_for 30 window_of_program || fail "no window appeared"
 }
@@ -74,6 +76,16 @@ press_keys()
     done
 }
 
+program_stream_at_server()
+{
+    pactl list sink-inputs | grep -q 'application.name = "Phrasello"'
+}
+
+program_stream_gone()
+{
+    ! program_stream_at_server
+}
+
 check_settings()
 {
     expect_sixteen_settings "$settings"
@@ -90,8 +102,15 @@ start_program
 [ "$(xdotool getwindowname "$window")" = "Phrasello" ] || fail "caption $(xdotool getwindowname "$window")"
 wait_for 10 screenshot_painted "$artefacts/end-to-end-main-window.png" ||
     fail "the window did not paint"
-# The synthesiser plays into the server: one stream of the program's.
-[ "$(pactl list short sink-inputs | wc -l)" -ge 1 ] || fail "no sound stream at the server"
+
+press_keys ctrl+t # Program Mode > Tuning Note: the held tuning note sounds
+wait_for 10 program_stream_at_server || fail "no stream of the program's at the sound server"
+tuning=$(xdotool search --onlyvisible --name '^Tuning$' | head -n 1)
+[ -n "$tuning" ] || fail "no Tuning dialog"
+# Escape presses Stop, the dialog having no Cancel button.
+xdotool mousemove --window "$tuning" 10 10 key Escape
+# At rest the program leaves the server alone.
+wait_for 15 program_stream_gone || fail "the program's stream stays at the sound server at rest"
 
 press_keys F10 Down Return # File > Exit
 wait_for_end
@@ -110,5 +129,8 @@ wait_for 10 screenshot_painted "$artefacts/end-to-end-no-sound.png" ||
 press_keys Return
 wait_for_end
 [ "$status" -ne 0 ] || fail "exit status 0 after a failed start"
+[ "$(grep -c '^Sound: ' "$work/stderr")" -eq 1 ] &&
+    grep -q '^Sound: no audio output could be opened (PulseAudio: .*; ALSA: ' "$work/stderr" ||
+    fail "stderr does not tell why in one line: $(cat "$work/stderr")"
 check_settings
 echo "passed"

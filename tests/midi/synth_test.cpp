@@ -1,4 +1,5 @@
 #include "midi/fluid_synth_device.h"
+#include "support/stderr_capture.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -148,7 +149,7 @@ protected:
         {
             SCOPED_TRACE(soundFont);
             const std::unique_ptr<WFluidSynthDevice> pSynth =
-                WFluidSynthDevice::Open(WFluidSynthDevice::Output::Offline, {soundFont});
+                WFluidSynthDevice::Open({.soundFonts = {soundFont}, .outputs = {}});
             ASSERT_TRUE(pSynth);
             pSynth->SendShortMsg(Msg(0xB0, 0, 0));
             pSynth->SendShortMsg(Msg(0xC0, 0, 0));
@@ -227,7 +228,8 @@ public:
     std::vector<std::string> lines;
 
 protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override
+    // The message as logged, without the time and level put before it.
+    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
     {
         lines.push_back(msg.ToStdString());
     }
@@ -236,93 +238,85 @@ private:
     wxLog* m_pPrevious;
 };
 
-// Collects what is written to stderr while in scope: the libraries beneath print their
-// own errors there unless told not to.
-class StderrCapture
+// Sets an environment variable while in scope.
+class ScopedEnv
 {
 public:
-    StderrCapture()
+    ScopedEnv(const char* pszName, const char* pszValue) : m_pszName(pszName)
     {
-        std::fflush(stderr);
-        m_nSaved = dup(STDERR_FILENO);
-        m_pFile = std::tmpfile();
-        dup2(fileno(m_pFile), STDERR_FILENO);
+        if (const char* pszOld = std::getenv(pszName))
+            m_old = pszOld;
+        m_bHadOld = std::getenv(pszName) != nullptr;
+        setenv(pszName, pszValue, 1);
     }
-    ~StderrCapture() { Stop(); }
-
-    std::string Stop()
+    ~ScopedEnv()
     {
-        if (m_nSaved >= 0)
-        {
-            std::fflush(stderr);
-            dup2(m_nSaved, STDERR_FILENO);
-            close(m_nSaved);
-            m_nSaved = -1;
-            std::rewind(m_pFile);
-            char szBuf[512];
-            std::size_t n;
-            while ((n = std::fread(szBuf, 1, sizeof szBuf, m_pFile)) > 0)
-                m_text.append(szBuf, n);
-            std::fclose(m_pFile);
-        }
-        return m_text;
+        if (m_bHadOld)
+            setenv(m_pszName, m_old.c_str(), 1);
+        else
+            unsetenv(m_pszName);
     }
 
 private:
-    int m_nSaved = -1;
-    std::FILE* m_pFile = nullptr;
-    std::string m_text;
+    const char* m_pszName;
+    std::string m_old;
+    bool m_bHadOld = false;
 };
 
-TEST(SynthOpen, MissingSoundFontsFailWithOneLineNamingThem)
+bool StartsWith(const std::string& text, const std::string& start)
 {
-    LogLines log;
-    StderrCapture err;
-    const std::unique_ptr<WFluidSynthDevice> pSynth = WFluidSynthDevice::Open(
-        WFluidSynthDevice::Output::Audio, {"/nonexistent/a.sf2", "/nonexistent/b.sf2"});
-    EXPECT_EQ(err.Stop(), "");
-    EXPECT_FALSE(pSynth);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("/nonexistent/a.sf2 (missing)"), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[0].find("/nonexistent/b.sf2 (missing)"), std::string::npos) << log.lines[0];
+    return text.compare(0, start.size(), start) == 0;
 }
 
-TEST(SynthOpen, NotASoundFontFailsCleanly)
+// A failed open says why: every cause on one line on stderr, where nothing else arrives, and
+// one cause a line in the log, so that the error box shows each whole.
+TEST(SynthOpen, FailureTellsEveryCauseOnOneStderrLineAndOneALogLine)
 {
-    LogLines log;
-    StderrCapture err;
-    EXPECT_FALSE(WFluidSynthDevice::Open(WFluidSynthDevice::Output::Offline, {"/etc/hostname"}));
-    EXPECT_EQ(err.Stop(), "");
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("/etc/hostname (not a SoundFont)"), std::string::npos)
-        << log.lines[0];
-}
-
-// Without a sound server or a sound card (CI has neither) opening fails with one line that
-// names every output tried; where a card answers, it opens and says nothing.
-TEST(SynthOpen, WithoutASoundServerOpensALSAOrFailsWithOneLine)
-{
-    const char* pszServer = std::getenv("PULSE_SERVER");
-    const std::string savedServer = pszServer ? pszServer : "";
-    setenv("PULSE_SERVER", "unix:/nonexistent/pulse/native", 1);
-    LogLines log;
-    StderrCapture err;
-    const bool bOpened = WFluidSynthDevice::Open() != nullptr;
-    const std::string stderrText = err.Stop();
-    if (pszServer)
-        setenv("PULSE_SERVER", savedServer.c_str(), 1);
-    else
-        unsetenv("PULSE_SERVER");
-
-    EXPECT_EQ(stderrText, "");
-    if (bOpened)
+    const ScopedEnv noServer("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+    struct Case
     {
-        EXPECT_TRUE(log.lines.empty()); // a sound card answered
-        return;
+        const char* pszName;
+        WFluidSynthDevice::Options options;
+        std::vector<std::string> causes; // each the start of a log line
+    };
+    const Case cases[] = {
+        {"missing SoundFonts",
+         {.soundFonts = {"/nonexistent/a.sf2", "/nonexistent/b.sf2"}},
+         {"/nonexistent/a.sf2 (missing)", "/nonexistent/b.sf2 (missing)"}},
+        {"not a SoundFont",
+         {.soundFonts = {"/etc/hostname"}, .outputs = {}},
+         {"/etc/hostname (not a SoundFont)"}},
+        // CI has neither a sound server nor a sound card.
+        {"no sound server", {}, {"PulseAudio: ", "ALSA: "}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        LogLines log;
+        StderrCapture err;
+        const std::unique_ptr<WFluidSynthDevice> pSynth = WFluidSynthDevice::Open(c.options);
+        const std::string stderrText = err.Stop();
+        if (pSynth)
+        {
+            EXPECT_EQ(stderrText, "");
+            EXPECT_STREQ(c.pszName, "no sound server") << "opened";
+            continue; // a sound card answered
+        }
+        EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
+        EXPECT_TRUE(StartsWith(stderrText, "Sound: ")) << stderrText;
+        for (const std::string& cause : c.causes)
+        {
+            EXPECT_NE(stderrText.find(cause), std::string::npos) << cause;
+            EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                                    [&](const std::string& line)
+                                    { return StartsWith(line, cause); }),
+                      1)
+                << cause;
+        }
+        // The box's details are as wide as its message, about 60 characters.
+        for (const std::string& line : log.lines)
+            EXPECT_LE(line.size(), 60u) << line;
     }
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("pulseaudio: "), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[0].find("alsa: "), std::string::npos) << log.lines[0];
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+// Collects what is written to stderr while in scope, by this process and the libraries in it.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_nSaved = dup(STDERR_FILENO);
+        m_pFile = std::tmpfile();
+        dup2(fileno(m_pFile), STDERR_FILENO);
+    }
+    ~StderrCapture() { Stop(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    // Puts stderr back and returns what was written.
+    std::string Stop()
+    {
+        if (m_nSaved >= 0)
+        {
+            std::fflush(stderr);
+            dup2(m_nSaved, STDERR_FILENO);
+            close(m_nSaved);
+            m_nSaved = -1;
+            std::rewind(m_pFile);
+            char szBuf[512];
+            std::size_t n;
+            while ((n = std::fread(szBuf, 1, sizeof szBuf, m_pFile)) > 0)
+                m_text.append(szBuf, n);
+            std::fclose(m_pFile);
+        }
+        return m_text;
+    }
+
+private:
+    int m_nSaved = -1;
+    std::FILE* m_pFile = nullptr;
+    std::string m_text;
+};
