@@ -26,6 +26,20 @@ namespace
 constexpr int kMaxDelay = 30;
 constexpr unsigned long kPauseStepMs = 500;
 
+// What a title bar puts beside its caption: an icon and up to three buttons.
+constexpr int kTitleBarFurniture = 100;
+
+// Window managers cut a caption that their title bar has no room for, and without a delay
+// row this dialog is narrow: "Playing a 2 octave scale" would lose its number of octaves.
+// Title bars commonly write their caption in the bold face of the desktop's font.
+int TitleBarWidth(const wxTopLevelWindow* pWindow)
+{
+    const wxFont bold = pWindow->GetFont().Bold();
+    int nWidth = 0, nHeight = 0;
+    pWindow->GetTextExtent(pWindow->GetTitle(), &nWidth, &nHeight, nullptr, nullptr, &bold);
+    return nWidth + pWindow->FromDIP(kTitleBarFurniture);
+}
+
 } // namespace
 
 WAutoRepeatDlg::WAutoRepeatDlg(const char* pszTitle, WNoteArray* pNotes, bool bRepeat,
@@ -67,6 +81,7 @@ WAutoRepeatDlg::WAutoRepeatDlg(const char* pszTitle, WNoteArray* pNotes, bool bR
     }
     pTop->Add(pButtons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 15);
 
+    pTop->SetMinSize(wxSize(TitleBarWidth(this), -1));
     SetSizerAndFit(pTop);
 }
 

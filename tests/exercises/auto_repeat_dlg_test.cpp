@@ -155,12 +155,20 @@ TEST_P(PlayingDialogLayoutTest, ShowsTheDelayRowOnlyWithRepetitionAndNewOnlyWhen
         EXPECT_EQ(pNew->GetLabel(), c.pszExpectedNewLabel);
     }
     EXPECT_NE(dlg.FindWindow(wxID_OK), nullptr);
+    // A window manager cuts the caption where its title bar has no room: room for the
+    // caption in bold beside an icon and three buttons, as openbox's default theme draws them.
+    const wxFont bold = dlg.GetFont().Bold();
+    int nCaption = 0, nHeight = 0;
+    dlg.GetTextExtent(dlg.GetTitle(), &nCaption, &nHeight, nullptr, nullptr, &bold);
+    EXPECT_GE(dlg.GetSize().x, nCaption + 80);
     // Nothing plays before the dialog is shown.
     EXPECT_TRUE(Midi().Messages().empty());
 }
 
 const LayoutCase kLayoutCases[] = {
     {"Once", "Playing a scale", false, false, nullptr, nullptr},
+    {"OnceWithTheLongestCaption", "Playing a 7 octave scale", false, false, nullptr, nullptr},
+    {"ASequenceOnce", "Playing a Sequence", false, false, nullptr, nullptr},
     {"Repeated", "Playing a 2 octave scale", true, false, nullptr, nullptr},
     {"RepeatedWithNew", "Phrasello", true, true, "&New Note", "&New Note"},
     {"NullLabelAndTitle", nullptr, true, true, nullptr, "New Sequence"},
