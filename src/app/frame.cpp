@@ -12,6 +12,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/app.h"
+#include "app/gtk_support.h"
 #include "app/product.h"
 #include "app/resources.h"
 #include "exercises/interval_identify_panel.h"
@@ -207,6 +208,8 @@ void WFrame::SetPanel(WRaveroPanel* pPanel)
     SetMinClientSize(panelSize);
     SetClientSize(panelSize);
     delete pOldPanel;
+    // Keys typed ahead may be waiting already.
+    TakeNewMnemonics(this);
     // Alone now, the panel fills the frame, as the first one does when the frame is shown, and
     // places its controls at the sizes their contents give them now.
     Layout();

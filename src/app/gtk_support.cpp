@@ -21,6 +21,14 @@ void PaintPendingChanges(wxWindow* pWindow)
     gdk_display_sync(gtk_widget_get_display(pTop));
 }
 
+void TakeNewMnemonics(wxWindow* pWindow)
+{
+    GtkWidget* pTop = gtk_widget_get_toplevel(pWindow->GetHandle());
+    // What GTK itself does once idle.
+    if (GTK_IS_WINDOW(pTop))
+        g_signal_emit_by_name(pTop, "keys-changed");
+}
+
 namespace
 {
 

@@ -10,6 +10,11 @@ class wxWindow;
 // screen until the handler returns. Handles no input.
 void PaintPendingChanges(wxWindow* pWindow);
 
+// Makes pWindow's top-level window take the mnemonics its controls carry now. GTK finds the
+// window of a key in a table it renews only once the event loop is idle: a key typed ahead of
+// that, right after a panel was replaced, would meet the old panel's mnemonics and be lost.
+void TakeNewMnemonics(wxWindow* pWindow);
+
 // A whole number typed into pSpin outside its range reaches the control's wxEVT_SPINCTRL
 // handler as it was typed, so that the handler can tell the user the limits; the control keeps
 // its value. GTK would quietly clamp the number to the range. The arrows still stop at the

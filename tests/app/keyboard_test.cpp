@@ -3,12 +3,15 @@
 
 #include <wx/dialog.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/app.h"
 #include "app/frame.h"
+#include "exercises/auto_repeat_dlg.h"
 #include "exercises/ravero_panel.h"
 
 namespace
@@ -42,6 +45,26 @@ TEST_F(KeyboardTest, AcceleratorsChooseModesAndTheCurrentOneSendsNothing)
     EXPECT_NE(pFrame->GetPanel(), pPanel);
     EXPECT_EQ(Settings().m_nRaveroMode, 0);
     EXPECT_TRUE(pFrame->GetMenuBar()->IsChecked(ID_MODE_NOTE_RECOGNITION));
+}
+
+// Typed ahead, as a user who knows the keys does: the new panel's mnemonic right behind the
+// mode's accelerator, both waiting when the program comes to them.
+TEST_F(KeyboardTest, TheNewPanelsMnemonicTypedRightBehindTheModesAcceleratorWorks)
+{
+    Settings().m_nRaveroMode = 0; // Note Recognition: no mnemonic N
+    WFrame* pFrame = ShowMainFrame();
+    ClickWithMouse(pFrame->GetPanel());
+    // A mnemonic of this panel first (giving up before any note): GTK has looked keys up since.
+    auto* pStatus = FindControl<wxStaticText>(pFrame->GetPanel(), "IDT_STATUS");
+    ASSERT_TRUE(pStatus);
+    PressKey('t', wxMOD_ALT);
+    ASSERT_TRUE(WaitUntil([&] { return !pStatus->GetLabel().empty(); }));
+    WhenModal<WAutoRepeatDlg> played([](WAutoRepeatDlg* pDlg) { Click(pDlg, wxID_OK); });
+
+    // Typed while the program does not read its input, so that both keys wait for it.
+    ASSERT_EQ(std::system("xdotool key ctrl+r alt+n"), 0); // Phrasello, its New Sequence
+    EXPECT_TRUE(WaitUntil([&] { return played.Happened(); })) << "the mnemonic was lost";
+    EXPECT_EQ(pFrame->GetTitle(), "Phrasello");
 }
 
 // A mode's accelerator pressed while a control of the panel has the keyboard focus.

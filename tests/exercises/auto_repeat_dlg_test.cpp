@@ -200,11 +200,13 @@ TEST_P(PlayingDialogWayOutTest, EndsWithItsResultAfterTheNoteEnded)
     const WayOutCase& c = GetParam();
     WNoteArray notes = Notes(c.keys);
     WAutoRepeatDlg dlg("Playing", &notes, c.bRepeat, c.bShowNew, nullptr);
+    // However late the test comes to act, the first note is still being played.
+    Midi().HoldNextNoteOn();
     Clock::time_point acted;
     const int nResult = Run(dlg,
                             [&](WAutoRepeatDlg* pDlg)
                             {
-                                ASSERT_TRUE(WaitForNoteOns(1));
+                                ASSERT_TRUE(WaitUntil([] { return Midi().Holding(); }));
                                 acted = Clock::now();
                                 c.act(pDlg);
                             });

@@ -73,10 +73,12 @@ TEST_F(PlayScaleButtonTest, StopEndsTheScaleOfTheIntervalPanelAndLeavesItsQuesti
     ASSERT_EQ(pPlay->GetLabel(), "&Play Interval Again");
     Midi().Clear();
 
+    // However late the test comes to press Stop, the first note is still being played.
+    Midi().HoldNextNoteOn();
     WhenModal<WAutoRepeatDlg> stop(
         [](WAutoRepeatDlg* pDlg)
         {
-            ASSERT_TRUE(WaitUntil([] { return !Midi().NoteOns().empty(); }));
+            ASSERT_TRUE(WaitUntil([] { return Midi().Holding(); }));
             Click(pDlg, wxID_OK);
         });
     Click(FindControl<wxButton>(pPanel, "IDB_PLAY_SCALE"));

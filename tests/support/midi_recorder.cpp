@@ -1,9 +1,12 @@
 #include "support/midi_recorder.h"
 
+#include <wx/thread.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 struct WMidiRecorder::State
@@ -12,6 +15,8 @@ struct WMidiRecorder::State
     mutable std::condition_variable changed;
     std::vector<WMidiEvent> events;
     bool bOpenFails = false;
+    bool bHoldNextNoteOn = false;
+    bool bHolding = false;
 
     void Record(WMidiEvent::Kind kind, std::uint32_t nMsg)
     {
@@ -20,6 +25,35 @@ struct WMidiRecorder::State
             events.push_back({kind, nMsg, std::chrono::steady_clock::now()});
         }
         changed.notify_all();
+    }
+
+    // Returns once a note on sent now may be taken: at once, unless HoldNextNoteOn asked for
+    // it to be held and the caller is a worker thread.
+    void TakeNoteOn()
+    {
+        wxThread* pThread = wxThread::This(); // null on the main thread
+        {
+            std::lock_guard lock(mutex);
+            if (!bHoldNextNoteOn || !pThread)
+                return;
+            bHoldNextNoteOn = false;
+            bHolding = true;
+        }
+        // The request to stop is a flag of the thread's own, which wakes nobody: it is looked
+        // at every millisecond. The deadline only ends the hold of a test that never stops
+        // the thread.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!pThread->TestDestroy())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                std::fprintf(stderr, "A held note on was let go: its thread was never stopped.\n");
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::lock_guard lock(mutex);
+        bHolding = false;
     }
 };
 
@@ -33,7 +67,12 @@ public:
     }
     ~Device() override { m_pState->Record(WMidiEvent::CLOSE, 0); }
 
-    void SendShortMsg(std::uint32_t nMsg) override { m_pState->Record(WMidiEvent::MESSAGE, nMsg); }
+    void SendShortMsg(std::uint32_t nMsg) override
+    {
+        if (WMidiEvent{WMidiEvent::MESSAGE, nMsg, {}}.IsNoteOn())
+            m_pState->TakeNoteOn();
+        m_pState->Record(WMidiEvent::MESSAGE, nMsg);
+    }
     void Reset() override { m_pState->Record(WMidiEvent::RESET, 0); }
 
 private:
@@ -138,6 +177,7 @@ void WMidiRecorder::Clear()
 {
     std::lock_guard lock(m_pState->mutex);
     m_pState->events.clear();
+    m_pState->bHoldNextNoteOn = false;
 }
 
 bool WMidiRecorder::WaitForEvents(std::size_t nCount, std::chrono::milliseconds timeout) const
@@ -145,6 +185,18 @@ bool WMidiRecorder::WaitForEvents(std::size_t nCount, std::chrono::milliseconds 
     std::unique_lock lock(m_pState->mutex);
     return m_pState->changed.wait_for(lock, timeout,
                                       [&] { return m_pState->events.size() >= nCount; });
+}
+
+void WMidiRecorder::HoldNextNoteOn()
+{
+    std::lock_guard lock(m_pState->mutex);
+    m_pState->bHoldNextNoteOn = true;
+}
+
+bool WMidiRecorder::Holding() const
+{
+    std::lock_guard lock(m_pState->mutex);
+    return m_pState->bHolding;
 }
 
 std::string WMidiRecorder::Describe() const

@@ -63,10 +63,20 @@ public:
     // True when every note switched on has been switched off since, by its note off, an all
     // notes off on its channel or a reset.
     bool NoNoteSounding() const;
+    // Forgets what was recorded, and a hold no note on has met yet.
     void Clear();
 
     // Waits until at least nCount events are recorded; false when timeout passes first.
     bool WaitForEvents(std::size_t nCount, std::chrono::milliseconds timeout) const;
+
+    // The next note on that a worker thread (a wxThread) sends is taken only once that thread
+    // is asked to stop: the thread waits in the send, as on a slow output, and the note is
+    // recorded when it is taken. A test that stops a player "during a note" so acts while the
+    // player is surely inside a note, however late the test's thread comes to it. Note ons
+    // from the main thread are never held.
+    void HoldNextNoteOn();
+    // True while a thread waits in its note on.
+    bool Holding() const;
 
     // The events one a line ("msg 90 3c 40 at +700.2 ms"), for failure messages.
     std::string Describe() const;
