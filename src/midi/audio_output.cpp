@@ -3,17 +3,31 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
-WSynthSource::WSynthSource(fluid_synth_t* pSynth, std::chrono::milliseconds restDelay)
-    : m_pSynth(pSynth), m_nRestFrames(long(restDelay.count()) * SAMPLE_RATE / 1000)
+namespace
+{
+std::int64_t FramesIn(WSynthSource::Clock::duration duration)
+{
+    return std::llround(std::chrono::duration<double>(duration).count() *
+                        WSynthSource::SAMPLE_RATE);
+}
+} // namespace
+
+WSynthSource::WSynthSource(fluid_synth_t* pSynth, std::chrono::milliseconds restDelay,
+                           std::function<Clock::time_point()> now)
+    : m_pSynth(pSynth), m_now(std::move(now)),
+      m_nRestFrames(long(restDelay.count()) * SAMPLE_RATE / 1000)
 {
 }
 
-void WSynthSource::Queue(const Message& message)
+void WSynthSource::Queue(bool bReset, std::uint32_t nMsg)
 {
     std::lock_guard lock(m_queueMutex);
-    m_queue.push_back(message);
+    // Timed under the lock, so that the queue's order is the order of the times.
+    m_queue.push_back({bReset, nMsg, m_now()});
 }
 
 void WSynthSource::Apply(const Message& message)
@@ -35,13 +49,35 @@ void WSynthSource::Restart()
     m_queue.clear();
     fluid_synth_all_sounds_off(m_pSynth, -1);
     m_nSilentFrames = 0;
+    m_nFrame = 0;
     m_lastRender = {};
+    m_lastApplied.reset();
+}
+
+std::int64_t WSynthSource::FrameOf(Clock::time_point posted) const
+{
+    // As far into this block as it came after the last block was asked for: the least delay
+    // the output allows. An output's first block takes everything at its start.
+    std::int64_t nAt = m_nFrame;
+    if (m_lastRender != Clock::time_point())
+        nAt = std::max(nAt, m_nFrame + FramesIn(posted - m_lastRender));
+    if (m_lastApplied)
+    {
+        // Never before the message before it, nor closer to it in a phrase than it was
+        // posted: an output that asks for a block late (a sink waking up) would squeeze what
+        // it kept waiting into one block, and a note into a click.
+        const Clock::duration sinceLast = posted - m_lastApplied->time;
+        nAt = std::max(nAt, m_lastApplied->nFrame +
+                                (sinceLast < PHRASE_PAUSE ? FramesIn(sinceLast) : 0));
+    }
+    return nAt;
 }
 
 bool WSynthSource::Render(float* pFrames, int nFrames)
 {
-    const Clock::time_point now = Clock::now();
-    // The messages for this block, each with the frame it takes effect at.
+    const Clock::time_point now = m_now();
+    const std::int64_t nEnd = m_nFrame + nFrames;
+    // The messages for this block, each with the frame of the block it takes effect at.
     std::vector<std::pair<int, Message>> due;
     bool bPending = false;
     {
@@ -49,22 +85,19 @@ bool WSynthSource::Render(float* pFrames, int nFrames)
         while (!m_queue.empty())
         {
             const Message& message = m_queue.front();
-            // An output's first block takes everything at its start.
-            const int nAt =
-                m_lastRender == Clock::time_point()
-                    ? 0
-                    : int(std::chrono::duration<double>(message.time - m_lastRender).count() *
-                          SAMPLE_RATE);
-            if (nAt >= nFrames)
+            const std::int64_t nAt = FrameOf(message.time);
+            if (nAt >= nEnd)
             {
                 bPending = true;
                 break;
             }
-            due.emplace_back(std::max(nAt, due.empty() ? 0 : due.back().first), message);
+            due.emplace_back(int(nAt - m_nFrame), message);
+            m_lastApplied = Applied{nAt, message.time};
             m_queue.pop_front();
         }
     }
     m_lastRender = now;
+    m_nFrame = nEnd;
 
     int nDone = 0;
     const auto renderTo = [&](int nEnd)

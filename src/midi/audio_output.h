@@ -5,28 +5,36 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 typedef struct _fluid_synth_t fluid_synth_t;
 
 // Renders the synthesiser for an output. Messages take effect in the sound as far apart as
 // they were posted, not at the start of the next block the output asks for, so that the notes
-// of a phrase keep their spacing. It also tells when it has been silent long enough for the
-// output to stop. Render, Awake and Restart are called under a lock of the
-// output's own; Post from any thread.
+// of a phrase keep their spacing, even when the output asks for a block late. It also tells
+// when it has been silent long enough for the output to stop. Render, Awake and Restart are
+// called under a lock of the output's own; Post from any thread.
 class WSynthSource
 {
 public:
     static constexpr int SAMPLE_RATE = 44100;
+    using Clock = std::chrono::steady_clock;
+    // Messages posted closer together than this are one phrase, whose spacing the sound keeps
+    // to the frame; the first message after a longer pause sounds as soon as the output allows.
+    static constexpr std::chrono::seconds PHRASE_PAUSE{2};
 
-    WSynthSource(fluid_synth_t* pSynth, std::chrono::milliseconds restDelay);
+    // now tells the time of a post and of a block's request; tests pass a clock of their own.
+    WSynthSource(fluid_synth_t* pSynth, std::chrono::milliseconds restDelay,
+                 std::function<Clock::time_point()> now = Clock::now);
 
     // A channel message, packed as WMidiDevice::SendShortMsg takes it.
-    void Post(std::uint32_t nMsg) { Queue({false, nMsg, Clock::now()}); }
+    void Post(std::uint32_t nMsg) { Queue(false, nMsg); }
     // Every voice cut at once.
-    void PostReset() { Queue({true, 0, Clock::now()}); }
+    void PostReset() { Queue(true, 0); }
 
     // Fills nFrames interleaved stereo frames. False once nothing has sounded for the rest
     // delay: the output may stop then.
@@ -38,23 +46,31 @@ public:
     void Restart();
 
 private:
-    using Clock = std::chrono::steady_clock;
     struct Message
     {
         bool bReset;
         std::uint32_t nMsg;
         Clock::time_point time;
     };
+    struct Applied
+    {
+        std::int64_t nFrame;
+        Clock::time_point time; // when it was posted
+    };
 
-    void Queue(const Message& message);
+    void Queue(bool bReset, std::uint32_t nMsg);
     void Apply(const Message& message);
+    std::int64_t FrameOf(Clock::time_point posted) const;
 
     fluid_synth_t* m_pSynth;
+    const std::function<Clock::time_point()> m_now;
     long m_nRestFrames;
     long m_nSilentFrames = 0;
-    // When the last block was asked for; a message posted since takes effect as far into
-    // this block as it came after that.
+    // Since the output started: the frames rendered, when the last block was asked for, and the
+    // last message applied.
+    std::int64_t m_nFrame = 0;
     Clock::time_point m_lastRender;
+    std::optional<Applied> m_lastApplied;
 
     std::mutex m_queueMutex;
     std::deque<Message> m_queue;

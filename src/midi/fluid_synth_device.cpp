@@ -20,6 +20,9 @@ constexpr double SYNTH_GAIN = 3.5;
 constexpr std::chrono::milliseconds OPEN_TIMEOUT{5000};
 constexpr std::chrono::milliseconds WAKE_TIMEOUT{1000};
 
+// The channels a message can reach.
+constexpr int MESSAGE_CHANNELS = 16;
+
 // Both libraries would print their errors to stderr; the causes that matter are reported
 // here instead.
 void OnFluidLog(int, const char*, void*) {}
@@ -83,6 +86,11 @@ std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& option
         fluid_settings_setint(pSettings, "synth.dynamic-sample-loading", 1);
         fluid_settings_setnum(pSettings, "synth.sample-rate", SAMPLE_RATE);
         fluid_settings_setnum(pSettings, "synth.gain", SYNTH_GAIN);
+        // A channel for each kept program past the ones messages reach, in sixteens.
+        const int nKept = int(options.keptPrograms.size());
+        fluid_settings_setint(pSettings, "synth.midi-channels",
+                              MESSAGE_CHANNELS *
+                                  (1 + (nKept + MESSAGE_CHANNELS - 1) / MESSAGE_CHANNELS));
         pSynth = pDevice->m_pSynth = new_fluid_synth(pSettings);
     }
     if (!pSynth)
@@ -92,6 +100,7 @@ std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& option
     }
 
     std::vector<std::string> tried;
+    int nSoundFont = FLUID_FAILED;
     for (const std::string& path : options.soundFonts)
     {
         std::error_code error;
@@ -106,7 +115,8 @@ std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& option
             tried.push_back(path + " (not a SoundFont)");
             continue;
         }
-        if (fluid_synth_sfload(pSynth, path.c_str(), 1) != FLUID_FAILED)
+        nSoundFont = fluid_synth_sfload(pSynth, path.c_str(), 1);
+        if (nSoundFont != FLUID_FAILED)
         {
             pDevice->m_soundFontPath = path;
             break;
@@ -119,6 +129,13 @@ std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& option
                           "Install one, such as the package timgm6mb-soundfont.");
         return nullptr;
     }
+    // Samples load with their program, and unload once no channel has it. Left to the program
+    // changes the output applies, that would happen on the audio thread, whose sound waits
+    // meanwhile (a few milliseconds from the page cache, far more from a busy disk). So each
+    // kept program stays selected on a channel of its own, past the ones messages reach.
+    int nChannel = MESSAGE_CHANNELS;
+    for (const int nProgram : options.keptPrograms)
+        fluid_synth_program_select(pSynth, nChannel++, nSoundFont, 0, nProgram);
 
     pDevice->m_outputs = options.outputs;
     pDevice->m_pSource = std::make_unique<WSynthSource>(pSynth, options.restDelay);

@@ -3,6 +3,7 @@
 
 #include "midi/audio_output.h"
 #include "midi/midi_device.h"
+#include "midi/piano.h"
 
 #include <chrono>
 #include <memory>
@@ -41,6 +42,10 @@ public:
         // come from Render only.
         std::vector<Output> outputs = {Output::PulseAudio, Output::Alsa};
         std::chrono::milliseconds restDelay = REST_DELAY;
+        // Programs of bank 0 whose samples load at open and stay loaded, so that a program
+        // change to one of them loads nothing while the output plays: by default the two the
+        // MIDI output plays.
+        std::vector<int> keptPrograms = {PROGRAM_PIANO, PROGRAM_OBOE};
     };
 
     // Loads the first SoundFont that loads and opens the first output that opens. Null when

@@ -19,9 +19,7 @@ enum : std::uint8_t
     CONTROL_CHANGE = 0xB0,
     PROGRAM_CHANGE = 0xC0,
     CC_BANK_SELECT = 0,
-    CC_ALL_NOTES_OFF = 123,
-    PROGRAM_PIANO = 0,
-    PROGRAM_OBOE = 68
+    CC_ALL_NOTES_OFF = 123
 };
 
 static constexpr unsigned long NOTE_SOUNDING_MS = 700;

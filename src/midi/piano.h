@@ -6,6 +6,11 @@
 
 class WNoteArray;
 
+// The General MIDI programs it plays, numbered from 0: the piano of every exercise note and the
+// oboe of the tuning note.
+inline constexpr std::uint8_t PROGRAM_PIANO = 0;
+inline constexpr std::uint8_t PROGRAM_OBOE = 68;
+
 // Opens (or reopens) the output, selects bank 0 and program 0. False when no output opens.
 bool OpenMidi();
 // Resets the output twice and closes it; nothing when it is closed.

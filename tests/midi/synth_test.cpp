@@ -218,6 +218,38 @@ TEST_F(Synth, ResetSilencesEveryChannelAtOnce)
         });
 }
 
+// Once open, the synthesiser plays the piano and the oboe without reading the SoundFont file
+// again; here the file is gone, as after an upgrade of its package. Samples that had to load
+// at a program change would load on the audio thread, whose sound waits for the disk.
+TEST_F(Synth, ThePianoAndTheOboeLoadAtOpenNotWhenTheyAreChosen)
+{
+    // The smallest, as it is copied.
+    const std::string soundFont =
+        *std::min_element(soundFonts.begin(), soundFonts.end(),
+                          [](const std::string& a, const std::string& b) {
+                              return std::filesystem::file_size(a) < std::filesystem::file_size(b);
+                          });
+    char szFolder[] = "/tmp/phrasello-synth-XXXXXX";
+    ASSERT_TRUE(mkdtemp(szFolder));
+    const std::string copy = std::string(szFolder) + "/gm.sf2";
+    std::filesystem::copy_file(soundFont, copy);
+    const std::unique_ptr<WFluidSynthDevice> pSynth =
+        WFluidSynthDevice::Open({.soundFonts = {copy}, .outputs = {}});
+    std::filesystem::remove_all(szFolder);
+    ASSERT_TRUE(pSynth);
+
+    // As the program plays them: a piano note, the tuning note, a piano note again.
+    for (const int nProgram : {0, 68, 0})
+    {
+        SCOPED_TRACE(nProgram);
+        pSynth->SendShortMsg(Msg(0xC0, nProgram, 0));
+        pSynth->SendShortMsg(Msg(0x90, 69, 64));
+        EXPECT_GT(Dbfs(Render(*pSynth, 300).Peak()), -30);
+        pSynth->Reset();
+        Render(*pSynth, 500);
+    }
+}
+
 // Keeps the toolkit's log lines for the test to read.
 class LogLines : public wxLog
 {
