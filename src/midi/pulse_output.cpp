@@ -104,9 +104,9 @@ bool WPulseOutput::Start(WOutputFailure& failure)
         WaitUntil([this] { return pa_context_get_state(m_pContext) == PA_CONTEXT_READY; });
     if (bStarted)
     {
-        const pa_sample_spec spec = {PA_SAMPLE_FLOAT32NE, WSynthSource::SAMPLE_RATE, 2};
+        const pa_sample_spec format = {PA_SAMPLE_FLOAT32NE, WSynthSource::SAMPLE_RATE, 2};
         pProps = NewProplist(STREAM_NAME);
-        m_pStream = pa_stream_new_with_proplist(m_pContext, STREAM_NAME, &spec, nullptr, pProps);
+        m_pStream = pa_stream_new_with_proplist(m_pContext, STREAM_NAME, &format, nullptr, pProps);
         pa_proplist_free(pProps);
         pa_stream_set_state_callback(m_pStream, OnStreamState, this);
         pa_stream_set_write_callback(m_pStream, OnWrite, this);
@@ -115,7 +115,7 @@ bool WPulseOutput::Start(WOutputFailure& failure)
         pa_buffer_attr attr;
         attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = std::uint32_t(-1);
         attr.tlength =
-            std::uint32_t(pa_usec_to_bytes(std::chrono::microseconds(LATENCY).count(), &spec));
+            std::uint32_t(pa_usec_to_bytes(std::chrono::microseconds(LATENCY).count(), &format));
         m_bPlaying = true; // the first write callback may come before the wait below ends
         bStarted = pa_stream_connect_playback(m_pStream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY,
                                               nullptr, nullptr) >= 0 &&
