@@ -15,8 +15,6 @@ class WAlsaOutput final : public WAudioOutput
 public:
     explicit WAlsaOutput(WSynthSource& source) : m_source(source) {}
     ~WAlsaOutput() override;
-    WAlsaOutput(const WAlsaOutput&) = delete;
-    WAlsaOutput& operator=(const WAlsaOutput&) = delete;
 
     bool Start(WOutputFailure& failure);
     bool KeepAwake() override;

@@ -88,6 +88,10 @@ public:
     // From a press to the sound; large enough to play without gaps on a busy machine.
     static constexpr std::chrono::milliseconds LATENCY{25};
 
+    // An output owns its device: a copy would release it twice.
+    WAudioOutput() = default;
+    WAudioOutput(const WAudioOutput&) = delete;
+    WAudioOutput& operator=(const WAudioOutput&) = delete;
     virtual ~WAudioOutput() = default;
 
     // True while it plays, and then it stays awake for at least another rest delay. False

@@ -21,8 +21,6 @@ public:
     {
     }
     ~WPulseOutput() override;
-    WPulseOutput(const WPulseOutput&) = delete;
-    WPulseOutput& operator=(const WPulseOutput&) = delete;
 
     bool Start(WOutputFailure& failure);
     bool KeepAwake() override;
