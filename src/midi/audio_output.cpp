@@ -77,8 +77,7 @@ bool WSynthSource::Render(float* pFrames, int nFrames)
 {
     const Clock::time_point now = m_now();
     const std::int64_t nEnd = m_nFrame + nFrames;
-    // The messages for this block, each with the frame of the block it takes effect at.
-    std::vector<std::pair<int, Message>> due;
+    m_due.clear();
     bool bPending = false;
     {
         std::lock_guard lock(m_queueMutex);
@@ -91,7 +90,7 @@ bool WSynthSource::Render(float* pFrames, int nFrames)
                 bPending = true;
                 break;
             }
-            due.emplace_back(int(nAt - m_nFrame), message);
+            m_due.emplace_back(int(nAt - m_nFrame), message);
             m_lastApplied = Applied{nAt, message.time};
             m_queue.pop_front();
         }
@@ -107,7 +106,7 @@ bool WSynthSource::Render(float* pFrames, int nFrames)
                                     pFrames + 2 * nDone, 1, 2);
         nDone = std::max(nDone, nEnd);
     };
-    for (const auto& [nAt, message] : due)
+    for (const auto& [nAt, message] : m_due)
     {
         renderTo(nAt);
         Apply(message);

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 typedef struct _fluid_synth_t fluid_synth_t;
 
@@ -71,6 +73,9 @@ private:
     std::int64_t m_nFrame = 0;
     Clock::time_point m_lastRender;
     std::optional<Applied> m_lastApplied;
+    // The messages of the block being rendered, each with the frame of the block it takes
+    // effect at; kept from block to block, so that the audio thread seldom allocates.
+    std::vector<std::pair<int, Message>> m_due;
 
     std::mutex m_queueMutex;
     std::deque<Message> m_queue;
