@@ -99,12 +99,12 @@ bool WSynthSource::Render(float* pFrames, int nFrames)
     m_nFrame = nEnd;
 
     int nDone = 0;
-    const auto renderTo = [&](int nEnd)
+    const auto renderTo = [&](int nTo)
     {
-        if (nEnd > nDone)
-            fluid_synth_write_float(m_pSynth, nEnd - nDone, pFrames + 2 * nDone, 0, 2,
+        if (nTo > nDone)
+            fluid_synth_write_float(m_pSynth, nTo - nDone, pFrames + 2 * nDone, 0, 2,
                                     pFrames + 2 * nDone, 1, 2);
-        nDone = std::max(nDone, nEnd);
+        nDone = std::max(nDone, nTo);
     };
     for (const auto& [nAt, message] : m_due)
     {
