@@ -18,8 +18,7 @@ std::int64_t FramesIn(WSynthSource::Clock::duration duration)
 
 WSynthSource::WSynthSource(fluid_synth_t* pSynth, std::chrono::milliseconds restDelay,
                            std::function<Clock::time_point()> now)
-    : m_pSynth(pSynth), m_now(std::move(now)),
-      m_nRestFrames(long(restDelay.count()) * SAMPLE_RATE / 1000)
+    : m_pSynth(pSynth), m_now(std::move(now)), m_nRestFrames(FramesIn(restDelay))
 {
 }
 

@@ -66,8 +66,8 @@ private:
 
     fluid_synth_t* m_pSynth;
     const std::function<Clock::time_point()> m_now;
-    long m_nRestFrames;
-    long m_nSilentFrames = 0;
+    const std::int64_t m_nRestFrames;
+    std::int64_t m_nSilentFrames = 0;
     // Since the output started: the frames rendered, when the last block was asked for, and the
     // last message applied.
     std::int64_t m_nFrame = 0;
