@@ -39,8 +39,6 @@ constexpr int RATE = WSinkRecording::RATE;
 constexpr int AUDIBLE = 33;
 constexpr const char* SINK = "phrasello_bench";
 constexpr const char* CONTROL_SINK = "phrasello_control";
-// The rest delay of the program, with the time the last note takes to die away.
-constexpr unsigned long REST_MS = WFluidSynthDevice::REST_DELAY.count() + 1500;
 
 double Ms(Clock::duration d)
 {
@@ -82,7 +80,7 @@ std::string Format(const char* pszFormat, ...)
 
 struct Stats
 {
-    double dMedian, dP95, dMin, dMax;
+    double dMedian, dP95, dMax;
 };
 
 Stats Summarise(std::vector<double> values)
@@ -90,7 +88,7 @@ Stats Summarise(std::vector<double> values)
     std::sort(values.begin(), values.end());
     auto at = [&](double q)
     { return values[std::min(values.size() - 1, std::size_t(q * (values.size() - 1) + 0.5))]; };
-    return {at(0.5), at(0.95), values.front(), values.back()};
+    return {at(0.5), at(0.95), values.back()};
 }
 
 // The first sample from i on that is audible and clearly above what sounded just before i.
