@@ -18,8 +18,8 @@ typedef struct _fluid_synth_t fluid_synth_t;
 // Renders the synthesiser for an output. Messages take effect in the sound as far apart as
 // they were posted, not at the start of the next block the output asks for, so that the notes
 // of a phrase keep their spacing, even when the output asks for a block late. It also tells
-// when it has been silent long enough for the output to stop. Render, Awake and Restart are
-// called under a lock of the output's own; Post from any thread.
+// when it has been silent long enough for the output to stop. Render and Awake are called
+// under a lock of the output's own, Restart while no output renders, Post from any thread.
 class WSynthSource
 {
 public:
