@@ -137,8 +137,9 @@ int OnXIoError(Display* pDisplay)
 }
 
 // While GDK expects an error (in an error trap) its own handler stands in for this one, so an
-// error that reaches this one is one GDK ends the process for: as when the server's windows
-// vanish before its connection does, at the end of a Wayland session.
+// error that reaches this one is nearly always one GDK ends the process for: as when the
+// server's windows vanish before its connection does, at the end of a Wayland session. The
+// exception, a late error of a trap GDK closed without waiting for it, costs one save more.
 int OnXError(Display* pDisplay, XErrorEvent* pEvent)
 {
     SaveSettings();

@@ -38,8 +38,6 @@ constexpr int kMaxIntervalSize = 24;
 
 const char* const kOneNote = "An interval needs two notes; your range holds one of this "
                              "scale. Pick another scale or key, or widen the range in Setup.";
-const char* const kOutOfReach = "No two notes of this scale in your range lie within %d half "
-                                "steps. Raise the biggest interval to %d.";
 
 } // namespace
 
@@ -118,14 +116,7 @@ bool WIntervalIdentifyPanel::DrawInterval()
     WNoteArray drawn;
     if (!DrawRandomSequence(drawn, 2, nMaxJump))
     {
-        if (g_candidateNotes.empty())
-            ShowStatus(m_pStatus, NoRootInRangeText(), kStatusWidth);
-        else if (g_candidateNotes.size() == 1)
-            ShowStatus(m_pStatus, kOneNote, kStatusWidth);
-        else
-            ShowStatus(m_pStatus,
-                       wxString::Format(kOutOfReach, nMaxJump, SmallestGap(g_candidateNotes)),
-                       kStatusWidth);
+        ShowStatus(m_pStatus, WhyNoSequence(nMaxJump, kOneNote, "interval"), kStatusWidth);
         return false;
     }
 

@@ -102,6 +102,16 @@ int GapToNearestNote(const WNoteArray& pool, std::size_t i)
     return nGap;
 }
 
+// The smallest distance in half steps between two notes of an ascending pool; INT_MAX when it
+// holds fewer than two.
+int SmallestGap(const WNoteArray& pool)
+{
+    int nSmallest = INT_MAX;
+    for (std::size_t i = 0; i < pool.size(); ++i)
+        nSmallest = std::min(nSmallest, GapToNearestNote(pool, i));
+    return nSmallest;
+}
+
 // The pool notes that a walk of steps within nMaxJump can start from and always go on:
 // those with another pool note within the jump. That note has one too, and no note in reach
 // of a usable one is left out, so the walk meets the same neighbours as in the whole pool.
@@ -142,12 +152,16 @@ bool DrawRandomSequence(WNoteArray& out, unsigned count, int nMaxJump)
     return true;
 }
 
-int SmallestGap(const WNoteArray& pool)
+wxString WhyNoSequence(int nMaxJump, const char* pszOneNote, const char* pszJumpName)
 {
-    int nSmallest = INT_MAX;
-    for (std::size_t i = 0; i < pool.size(); ++i)
-        nSmallest = std::min(nSmallest, GapToNearestNote(pool, i));
-    return nSmallest;
+    const WNoteArray& pool = g_candidateNotes;
+    if (pool.empty())
+        return NoRootInRangeText();
+    if (pool.size() == 1)
+        return pszOneNote;
+    return wxString::Format("No two notes of this scale in your range lie within %d half steps. "
+                            "Raise the biggest %s to %d.",
+                            nMaxJump, pszJumpName, SmallestGap(pool));
 }
 
 wxString NoRootInRangeText()

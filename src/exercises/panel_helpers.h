@@ -1,8 +1,6 @@
-// What several exercise panels share: the Play Scale button and the scale-mode and key
-// choices. UI thread only.
+// What several exercise panels share: the Play Scale button, the scale-mode and key choices,
+// the status text and the draws from the candidate pool. UI thread only.
 #pragma once
-
-#include <cstddef>
 
 class WNoteArray;
 class wxChoice;
@@ -50,9 +48,10 @@ bool IsSpinValueInRange(int nValue, int nMin, int nMax, const char* pszFormat);
 // the jump.
 bool DrawRandomSequence(WNoteArray& out, unsigned count, int nMaxJump);
 
-// The smallest distance in half steps between two notes of an ascending pool; INT_MAX when it
-// holds fewer than two.
-int SmallestGap(const WNoteArray& pool);
+// Why DrawRandomSequence drew nothing from the candidate pool, and what to change: it is
+// empty (NoRootInRangeText), it holds one note (pszOneNote), or no two of its notes lie within
+// nMaxJump (then the value to raise the panel's pszJumpName control to).
+wxString WhyNoSequence(int nMaxJump, const char* pszOneNote, const char* pszJumpName);
 
 // Why the candidate pool is empty, and what to change: the range holds no key of the selected
 // key's root, on which every scale is built.

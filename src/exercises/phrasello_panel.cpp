@@ -20,18 +20,8 @@ const int MAX_SEQUENCE_COUNT = 20;
 const int MIN_INTERVAL_SIZE = 2;
 const int MAX_INTERVAL_SIZE = 24;
 
-// What stands between the pool and a sequence that cannot be drawn, and what to change.
-wxString WhyNoSequence(const WNoteArray& pool, int nMaxJump)
-{
-    if (pool.empty())
-        return NoRootInRangeText();
-    if (pool.size() == 1)
-        return "Dude, you have the pitch range set so small that is never going to work.\n\n"
-               "Try going into Setup and making the range a little bigger.";
-    return wxString::Format("No two notes of this scale in your range lie within %d half "
-                            "steps. Raise the biggest note jump to %d.",
-                            nMaxJump, SmallestGap(pool));
-}
+const char* const ONE_NOTE = "Dude, you have the pitch range set so small that is never going to "
+                             "work.\n\nTry going into Setup and making the range a little bigger.";
 } // namespace
 
 // clang-format off
@@ -103,7 +93,7 @@ bool WPhraselloPanel::DrawSequence()
     WNoteArray drawn;
     if (!DrawRandomSequence(drawn, count, nMaxJump))
     {
-        wxMessageBox(WhyNoSequence(g_candidateNotes, nMaxJump), "What are you thinking?",
+        wxMessageBox(WhyNoSequence(nMaxJump, ONE_NOTE, "note jump"), "What are you thinking?",
                      wxOK | wxICON_ERROR | wxCENTRE);
         return false;
     }
