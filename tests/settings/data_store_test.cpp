@@ -25,6 +25,7 @@
 
 #include "store_access.h"
 #include "support/assert_catcher.h"
+#include "support/scoped_env.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -437,32 +438,6 @@ TEST_F(DataStoreTest, SaveCreatesTheMissingFolder)
     }
     EXPECT_EQ(ReadFile(user), FileText(DEFAULTS));
 }
-
-// Puts the environment variable back as it was.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name)
-    {
-        if (const char* old = getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 TEST_F(DataStoreTest, UserFileFollowsXdgConfigHome)
 {
