@@ -1,9 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +24,7 @@
 #include "store_access.h"
 #include "support/assert_catcher.h"
 #include "support/scoped_env.h"
+#include "support/stderr_capture.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -158,43 +157,6 @@ public:
 private:
     bool m_bDropped = false;
     bool m_bOk = true;
-};
-
-// The lines written to stderr while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture() : m_pFile(std::tmpfile())
-    {
-        std::fflush(stderr);
-        m_fdSaved = dup(STDERR_FILENO);
-        dup2(fileno(m_pFile), STDERR_FILENO);
-    }
-    ~StderrCapture()
-    {
-        std::fflush(stderr);
-        dup2(m_fdSaved, STDERR_FILENO);
-        close(m_fdSaved);
-        std::fclose(m_pFile);
-    }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-
-    std::vector<std::string> Lines() const
-    {
-        std::fflush(stderr);
-        std::rewind(m_pFile);
-        std::vector<std::string> lines;
-        char line[4096];
-        while (std::fgets(line, sizeof line, m_pFile))
-            lines.emplace_back(line, strcspn(line, "\n"));
-        std::fseek(m_pFile, 0, SEEK_END);
-        return lines;
-    }
-
-private:
-    std::FILE* m_pFile;
-    int m_fdSaved;
 };
 
 // What is at the path, told apart well enough to see whether anything changed it: a link's
