@@ -18,15 +18,8 @@ cleanup()
 }
 trap cleanup EXIT
 
-runtime=$work/run
-mkdir -p "$runtime" "$work/config"
-chmod 700 "$runtime"
-XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=wayland-test \
-    --xwayland --idle-time=0 >"$work/weston.log" 2>&1 &
-weston_pid=$!
-x_display_ready() { grep -q 'xserver listening on display' "$work/weston.log"; }
-wait_for 20 x_display_ready || { cat "$work/weston.log" >&2; fail "weston with XWayland did not start"; }
-x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log")
+own_session "$work"
+start_weston wayland-test "$work/weston.log"
 
 # expect_display WHAT ENV...: the probe, run with only the display variables ENV, reports GDK's
 # WHAT display (X11 or Wayland).
@@ -35,10 +28,8 @@ expect_display()
     local what=$1
     shift
     rm -f "$work/report"
-    env -u DISPLAY -u WAYLAND_DISPLAY -u GDK_BACKEND XDG_RUNTIME_DIR="$runtime" \
-        XDG_CONFIG_HOME="$work/config" PHRASELLO_PROBE_REPORT="$work/report" \
-        PHRASELLO_PROBE_DISPLAY=1 "$@" \
-        timeout 60 "$probe" >"$work/probe.log" 2>&1 ||
+    env -u DISPLAY -u WAYLAND_DISPLAY -u GDK_BACKEND PHRASELLO_PROBE_REPORT="$work/report" \
+        PHRASELLO_PROBE_DISPLAY=1 "$@" timeout 60 "$probe" >"$work/probe.log" 2>&1 ||
         { cat "$work/probe.log" >&2; fail "the program did not run with $*"; }
     grep -qx "display Gdk${what}Display" "$work/report" ||
         { cat "$work/report" >&2; fail "with $*: expected $what"; }

@@ -9,29 +9,25 @@
 #
 # end_to_end.sh PROGRAM ARTEFACT_FOLDER
 set -euo pipefail
+source "$(dirname "$0")/../support/script_helpers.sh"
 
 program=$1
 artefacts=$2
 mkdir -p "$artefacts"
 
 work=$(mktemp -d)
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset PULSE_SERVER
+own_session "$work"
 settings=$XDG_CONFIG_HOME/Phrasello.conf
 
-server_pid=
+sound_pid=
 program_pid=
 cleanup()
 {
     [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null || true
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+    [ -n "$sound_pid" ] && kill "$sound_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-source "$(dirname "$0")/../support/script_helpers.sh"
 
 window_of_program()
 {
@@ -46,11 +42,6 @@ screenshot_painted()
         [ "$(identify -format %k "$1" 2>/dev/null)" -gt 8 ]
 }
 
-program_ended()
-{
-    ! kill -0 "$program_pid" 2>/dev/null
-}
-
 start_program()
 {
     "$program" 2>"$work/stderr" &
@@ -61,7 +52,7 @@ start_program()
 # Ends when the program has; sets status.
 wait_for_end()
 {
-    wait_for 30 program_ended || fail "the program did not end"
+    wait_for 30 process_gone "$program_pid" || fail "the program did not end"
     status=0
     wait "$program_pid" || status=$?
     program_pid=
@@ -86,17 +77,8 @@ program_stream_gone()
     ! program_stream_at_server
 }
 
-check_settings()
-{
-    expect_sixteen_settings "$settings"
-}
-
 echo "== With a sound server"
-pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=stderr --log-level=error \
-    --load="module-null-sink sink_name=phrasello_end_to_end" \
-    --load=module-native-protocol-unix 2>/dev/null
-wait_for 10 test -s "$XDG_RUNTIME_DIR/pulse/pid" || fail "the sound server did not start"
-server_pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid")
+start_sound_server phrasello_end_to_end
 
 start_program
 [ "$(xdotool getwindowname "$window")" = "Phrasello" ] || fail "caption $(xdotool getwindowname "$window")"
@@ -115,11 +97,9 @@ wait_for 15 program_stream_gone || fail "the program's stream stays at the sound
 press_keys F10 Down Return # File > Exit
 wait_for_end
 [ "$status" -eq 0 ] || fail "exit status $status"
-check_settings
+expect_sixteen_settings "$settings"
 
-kill "$server_pid"
-wait_for 10 bash -c "! kill -0 $server_pid 2>/dev/null" || fail "the sound server did not stop"
-server_pid=
+stop_sound_server
 
 echo "== Without a sound server"
 rm -f "$settings"
@@ -132,5 +112,5 @@ wait_for_end
 [ "$(grep -c '^Sound: ' "$work/stderr")" -eq 1 ] &&
     grep -q '^Sound: no audio output could be opened (PulseAudio: .*; ALSA: ' "$work/stderr" ||
     fail "stderr does not tell why in one line: $(cat "$work/stderr")"
-check_settings
+expect_sixteen_settings "$settings"
 echo "passed"

@@ -16,10 +16,9 @@ artefacts=$2
 mkdir -p "$artefacts"
 
 work=$(mktemp -d)
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset PULSE_SERVER WAYLAND_DISPLAY GDK_BACKEND
+own_session "$work"
+mkdir -p "$XDG_CONFIG_HOME"
+unset WAYLAND_DISPLAY GDK_BACKEND
 settings=$XDG_CONFIG_HOME/Phrasello.conf
 
 sound_pid=
@@ -52,13 +51,9 @@ start_xvfb()
 # A headless Wayland session: weston with XWayland, where the program draws.
 start_wayland_session()
 {
-    weston --backend=headless-backend.so --socket=wayland-endings --xwayland --idle-time=0 \
-        >"$work/weston.log" 2>&1 &
-    display_pid=$!
-    x_display_ready() { grep -q 'xserver listening on display' "$work/weston.log"; }
-    wait_for 20 x_display_ready || fail "weston with XWayland did not start"
-    export WAYLAND_DISPLAY=wayland-endings
-    export DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log")
+    start_weston wayland-endings "$work/weston.log"
+    display_pid=$weston_pid
+    export WAYLAND_DISPLAY=wayland-endings DISPLAY=$x_display
 }
 
 stop_display()
@@ -127,15 +122,10 @@ choose_scale_ravero()
     choose_mode 6 "Scale Ravero"
 }
 
-program_ended()
-{
-    ! kill -0 "$program_pid" 2>/dev/null
-}
-
 # wait_for_end STATUS: the program ends, with STATUS unless that is empty.
 wait_for_end()
 {
-    wait_for 20 program_ended || fail "the program did not end"
+    wait_for 20 process_gone "$program_pid" || fail "the program did not end"
     local status=0
     wait "$program_pid" 2>/dev/null || status=$?
     program_pid=
@@ -152,11 +142,7 @@ expect_saved()
     done
 }
 
-pulseaudio -n --daemonize=yes --exit-idle-time=-1 --log-target=stderr --log-level=error \
-    --load="module-null-sink sink_name=phrasello_endings" \
-    --load=module-native-protocol-unix 2>/dev/null
-wait_for 10 test -s "$XDG_RUNTIME_DIR/pulse/pid" || fail "the sound server did not start"
-sound_pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid")
+start_sound_server phrasello_endings
 
 begin "SIGTERM at the main window" RaveroMode=0 SequenceCount=9
 choose_scale_ravero
@@ -191,7 +177,7 @@ launch=(env --default-signal=INT --ignore-signal=HUP)
 begin "SIGHUP ignored from the start" RaveroMode=0 SequenceCount=9
 choose_scale_ravero
 kill -HUP "$program_pid"
-! wait_for 2 program_ended || fail "the program ended on an ignored SIGHUP"
+! wait_for 2 process_gone "$program_pid" || fail "the program ended on an ignored SIGHUP"
 kill -TERM "$program_pid"
 wait_for_end 143
 expect_saved RaveroMode=4 SequenceCount=9
@@ -227,9 +213,7 @@ for delay in 0 0.05 0.1 0.2 0.3 0.5 0.8; do
     fi
 done
 
-kill "$sound_pid"
-wait_for 10 bash -c "! kill -0 $sound_pid 2>/dev/null" || fail "the sound server did not stop"
-sound_pid=
+stop_sound_server
 begin "SIGTERM at the error box of a start without sound" RaveroMode=0 SequenceCount=9
 wait_for_window "Phrasello Error"
 kill -TERM "$program_pid"

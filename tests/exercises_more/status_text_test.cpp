@@ -36,13 +36,15 @@ int Widest(const wxStaticText* pText, const char* const (&apszNames)[N], std::si
     return nWidest;
 }
 
+// Brings the panel into a state, through its controls.
+using Steps = std::function<void(wxWindow* pPanel, wxStaticText* pStatus)>;
+
 struct StatusCase
 {
     const char* pszName;
     Mode mode;
     const char* pszSettings;
-    // Brings the panel into the state, through its controls.
-    std::function<void(wxWindow* pPanel, wxStaticText* pStatus)> steps;
+    Steps steps;
 };
 
 class StatusTextTest : public RecognitionTest, public ::testing::WithParamInterface<StatusCase>
@@ -69,7 +71,7 @@ wxButton* Button(wxWindow* pPanel, const char* pszName)
 }
 
 // A press of one button.
-std::function<void(wxWindow*, wxStaticText*)> Press(const char* pszButton)
+Steps Press(const char* pszButton)
 {
     return [pszButton](wxWindow* pPanel, wxStaticText*) { Click(Button(pPanel, pszButton)); };
 }
@@ -97,6 +99,16 @@ void PickNote(wxWindow* pPanel, int nPitch)
     SelectChoice(FindControl<wxChoice>(pPanel, "IDC_NOTE"), NoteEntry(pPanel, nPitch));
 }
 
+// C4 played, then the answer of pitch class nPitch picked: the right one for 0.
+Steps NoteAnswered(int nPitch)
+{
+    return [nPitch](wxWindow* pPanel, wxStaticText*)
+    {
+        PlayNote(pPanel, 40);
+        PickNote(pPanel, nPitch);
+    };
+}
+
 // ---- Interval Recognition ----
 
 void PlayInterval(wxWindow* pPanel, int nSize)
@@ -109,6 +121,16 @@ void PlayInterval(wxWindow* pPanel, int nSize)
 void PickInterval(wxWindow* pPanel, int nSize)
 {
     SelectListBox(FindControl<wxListBox>(pPanel, "IDC_INTERVAL"), nSize);
+}
+
+// A tritone played, then the interval of nSize half steps picked: the right one for 6.
+Steps IntervalAnswered(int nSize)
+{
+    return [nSize](wxWindow* pPanel, wxStaticText*)
+    {
+        PlayInterval(pPanel, 6);
+        PickInterval(pPanel, nSize);
+    };
 }
 
 // ---- Scale Recognition ----
@@ -126,22 +148,22 @@ void PickScale(wxWindow* pPanel, int nRule)
     SelectListBox(FindControl<wxListBox>(pPanel, "IDC_SCALE"), nRule);
 }
 
+// C major played, then the entry of rule nRule picked: the right one for 1.
+Steps ScaleAnswered(int nRule)
+{
+    return [nRule](wxWindow* pPanel, wxStaticText*)
+    {
+        PlayScale(pPanel, 1, 0);
+        PickScale(pPanel, nRule);
+    };
+}
+
 const StatusCase kStatusCases[] = {
     {"NotePickedBeforePlaying", NOTE_RECOGNITION, "",
      [](wxWindow* pPanel, wxStaticText*) { PickNote(pPanel, 0); }},
     {"NoteGivenUpBeforePlaying", NOTE_RECOGNITION, "", Press("IDB_TELL_ME")},
-    {"NoteWrong", NOTE_RECOGNITION, "",
-     [](wxWindow* pPanel, wxStaticText*)
-     {
-         PlayNote(pPanel, 40);
-         PickNote(pPanel, 2);
-     }},
-    {"NoteRight", NOTE_RECOGNITION, "",
-     [](wxWindow* pPanel, wxStaticText*)
-     {
-         PlayNote(pPanel, 40);
-         PickNote(pPanel, 0);
-     }},
+    {"NoteWrong", NOTE_RECOGNITION, "", NoteAnswered(2)},
+    {"NoteRight", NOTE_RECOGNITION, "", NoteAnswered(0)},
     {"NoteGivenUpOnTheWidestName", NOTE_RECOGNITION, "",
      [](wxWindow* pPanel, wxStaticText* pStatus)
      {
@@ -162,18 +184,8 @@ const StatusCase kStatusCases[] = {
     {"IntervalPickedBeforePlaying", INTERVAL_RECOGNITION, "",
      [](wxWindow* pPanel, wxStaticText*) { PickInterval(pPanel, 1); }},
     {"IntervalGivenUpBeforePlaying", INTERVAL_RECOGNITION, "", Press("IDB_TELL_ME")},
-    {"IntervalWrong", INTERVAL_RECOGNITION, "",
-     [](wxWindow* pPanel, wxStaticText*)
-     {
-         PlayInterval(pPanel, 6);
-         PickInterval(pPanel, 5);
-     }},
-    {"IntervalRight", INTERVAL_RECOGNITION, "",
-     [](wxWindow* pPanel, wxStaticText*)
-     {
-         PlayInterval(pPanel, 6);
-         PickInterval(pPanel, 6);
-     }},
+    {"IntervalWrong", INTERVAL_RECOGNITION, "", IntervalAnswered(5)},
+    {"IntervalRight", INTERVAL_RECOGNITION, "", IntervalAnswered(6)},
     {"IntervalGivenUpOnTheWidestName", INTERVAL_RECOGNITION, "RandomIntervalSize=24\n",
      [](wxWindow* pPanel, wxStaticText* pStatus)
      {
@@ -193,18 +205,8 @@ const StatusCase kStatusCases[] = {
     {"ScalePickedBeforePlaying", SCALE_RECOGNITION, "",
      [](wxWindow* pPanel, wxStaticText*) { PickScale(pPanel, 0); }},
     {"ScaleGivenUpBeforePlaying", SCALE_RECOGNITION, "", Press("IDB_TELL_ME")},
-    {"ScaleWrong", SCALE_RECOGNITION, "",
-     [](wxWindow* pPanel, wxStaticText*)
-     {
-         PlayScale(pPanel, 1, 0);
-         PickScale(pPanel, 2);
-     }},
-    {"ScaleRight", SCALE_RECOGNITION, "",
-     [](wxWindow* pPanel, wxStaticText*)
-     {
-         PlayScale(pPanel, 1, 0);
-         PickScale(pPanel, 1);
-     }},
+    {"ScaleWrong", SCALE_RECOGNITION, "", ScaleAnswered(2)},
+    {"ScaleRight", SCALE_RECOGNITION, "", ScaleAnswered(1)},
     {"ScaleGivenUpOnTheWidestNames", SCALE_RECOGNITION, "",
      [](wxWindow* pPanel, wxStaticText* pStatus)
      {

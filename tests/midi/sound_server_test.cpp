@@ -1,6 +1,7 @@
 // The synthesiser's audio output against a real PulseAudio server of the test's own: it rests,
 // it comes back, it survives a restart of the server, and the server knows it by name.
 #include "midi/fluid_synth_device.h"
+#include "support/midi_recorder.h"
 #include "support/pulse_server.h"
 #include "support/stderr_capture.h"
 
@@ -18,13 +19,8 @@ namespace
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t Msg(int nStatus, int nData1, int nData2)
-{
-    return std::uint32_t(nStatus) | std::uint32_t(nData1) << 8 | std::uint32_t(nData2) << 16;
-}
-
-const std::uint32_t NOTE_ON = Msg(0x90, 60, 64);
-const std::uint32_t NOTE_OFF = Msg(0x80, 60, 0);
+const std::uint32_t NOTE_ON = WMidiRecorder::Pack(0x90, 60, 64);
+const std::uint32_t NOTE_OFF = WMidiRecorder::Pack(0x80, 60, 0);
 // The rest comes soon in these tests; the program waits seconds.
 constexpr std::chrono::milliseconds REST = 300ms;
 // -40 dBFS: far above the sink's silence, far below a piano note.
@@ -93,7 +89,7 @@ TEST_F(SoundServer, AHeldNoteNeverRests)
 {
     const std::unique_ptr<WFluidSynthDevice> pSynth = Open(WFluidSynthDevice::Output::PulseAudio);
     ASSERT_TRUE(pSynth);
-    pSynth->SendShortMsg(Msg(0xC0, 68, 0)); // the oboe of the tuning note sustains
+    pSynth->SendShortMsg(WMidiRecorder::Pack(0xC0, 68, 0)); // the oboe of the tuning note sustains
     pSynth->SendShortMsg(NOTE_ON);
     std::this_thread::sleep_for(REST * 5);
     EXPECT_TRUE(StreamThere());

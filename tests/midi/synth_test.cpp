@@ -1,4 +1,5 @@
 #include "midi/fluid_synth_device.h"
+#include "support/scoped_env.h"
 #include "support/stderr_capture.h"
 
 #include <gtest/gtest.h>
@@ -270,36 +271,6 @@ private:
     wxLog* m_pPrevious;
 };
 
-// Sets an environment variable while in scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* pszName, const char* pszValue) : m_pszName(pszName)
-    {
-        if (const char* pszOld = std::getenv(pszName))
-            m_old = pszOld;
-        m_bHadOld = std::getenv(pszName) != nullptr;
-        setenv(pszName, pszValue, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_bHadOld)
-            setenv(m_pszName, m_old.c_str(), 1);
-        else
-            unsetenv(m_pszName);
-    }
-
-private:
-    const char* m_pszName;
-    std::string m_old;
-    bool m_bHadOld = false;
-};
-
-bool StartsWith(const std::string& text, const std::string& start)
-{
-    return text.compare(0, start.size(), start) == 0;
-}
-
 // A failed open says why: every cause on one line on stderr, where nothing else arrives, and
 // one cause a line in the log, so that the error box shows each whole.
 TEST(SynthOpen, FailureTellsEveryCauseOnOneStderrLineAndOneALogLine)
@@ -335,13 +306,13 @@ TEST(SynthOpen, FailureTellsEveryCauseOnOneStderrLineAndOneALogLine)
             continue; // a sound card answered
         }
         EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
-        EXPECT_TRUE(StartsWith(stderrText, "Sound: ")) << stderrText;
+        EXPECT_TRUE(stderrText.starts_with("Sound: ")) << stderrText;
         for (const std::string& cause : c.causes)
         {
             EXPECT_NE(stderrText.find(cause), std::string::npos) << cause;
             EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
                                     [&](const std::string& line)
-                                    { return StartsWith(line, cause); }),
+                                    { return line.starts_with(cause); }),
                       1)
                 << cause;
         }

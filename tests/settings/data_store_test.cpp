@@ -1,9 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +23,8 @@
 
 #include "store_access.h"
 #include "support/assert_catcher.h"
+#include "support/scoped_env.h"
+#include "support/stderr_capture.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -157,43 +157,6 @@ public:
 private:
     bool m_bDropped = false;
     bool m_bOk = true;
-};
-
-// The lines written to stderr while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture() : m_pFile(std::tmpfile())
-    {
-        std::fflush(stderr);
-        m_fdSaved = dup(STDERR_FILENO);
-        dup2(fileno(m_pFile), STDERR_FILENO);
-    }
-    ~StderrCapture()
-    {
-        std::fflush(stderr);
-        dup2(m_fdSaved, STDERR_FILENO);
-        close(m_fdSaved);
-        std::fclose(m_pFile);
-    }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-
-    std::vector<std::string> Lines() const
-    {
-        std::fflush(stderr);
-        std::rewind(m_pFile);
-        std::vector<std::string> lines;
-        char line[4096];
-        while (std::fgets(line, sizeof line, m_pFile))
-            lines.emplace_back(line, strcspn(line, "\n"));
-        std::fseek(m_pFile, 0, SEEK_END);
-        return lines;
-    }
-
-private:
-    std::FILE* m_pFile;
-    int m_fdSaved;
 };
 
 // What is at the path, told apart well enough to see whether anything changed it: a link's
@@ -437,32 +400,6 @@ TEST_F(DataStoreTest, SaveCreatesTheMissingFolder)
     }
     EXPECT_EQ(ReadFile(user), FileText(DEFAULTS));
 }
-
-// Puts the environment variable back as it was.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name)
-    {
-        if (const char* old = getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 TEST_F(DataStoreTest, UserFileFollowsXdgConfigHome)
 {

@@ -81,22 +81,14 @@ WPulseServer::WPulseServer(Options options) : m_options(std::move(options))
     script << "set-default-sink " << m_options.sinks.front() << "\n";
     script.close();
 
-    if (const char* pszServer = std::getenv("PULSE_SERVER"))
-    {
-        m_bHadServer = true;
-        m_previousServer = pszServer;
-    }
-    setenv("PULSE_SERVER", ("unix:" + m_folder + "/native").c_str(), 1);
+    m_serverEnv.emplace("PULSE_SERVER", "unix:" + m_folder + "/native");
     Start();
 }
 
 WPulseServer::~WPulseServer()
 {
     Kill();
-    if (m_bHadServer)
-        setenv("PULSE_SERVER", m_previousServer.c_str(), 1);
-    else
-        unsetenv("PULSE_SERVER");
+    m_serverEnv.reset();
     std::error_code error;
     if (!m_folder.empty())
         std::filesystem::remove_all(m_folder, error);

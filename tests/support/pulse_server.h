@@ -12,11 +12,14 @@
 // pulseaudio and pulseaudio-utils (parec, pactl).
 #pragma once
 
+#include "support/scoped_env.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -64,8 +67,7 @@ public:
 private:
     Options m_options;
     std::string m_folder;
-    std::string m_previousServer;
-    bool m_bHadServer = false;
+    std::optional<ScopedEnv> m_serverEnv; // PULSE_SERVER, pointing here
     pid_t m_pid = -1;
     std::unique_ptr<WSinkRecording> m_pListener;
 };

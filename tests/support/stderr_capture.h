@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 class StderrCapture
 {
@@ -36,6 +38,15 @@ public:
             std::fclose(m_pFile);
         }
         return m_text;
+    }
+    // Puts stderr back and returns what was written, a line an element, without line ends.
+    std::vector<std::string> Lines()
+    {
+        std::vector<std::string> lines;
+        std::istringstream text(Stop());
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
     }
 
 private:
