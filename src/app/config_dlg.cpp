@@ -74,10 +74,10 @@ wxBEGIN_EVENT_TABLE(WConfigDlg, wxDialog)
     EVT_BUTTON(wxID_CANCEL, WConfigDlg::OnCancel)
     EVT_BUTTON(WConfigDlg::ID_DEFAULTS, WConfigDlg::OnDefaults)
     EVT_BUTTON(WConfigDlg::ID_PLAY_RANGE, WConfigDlg::OnPlayRange)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    WConfigDlg::WConfigDlg()
+WConfigDlg::WConfigDlg()
     : wxDialog(nullptr, wxID_ANY, "Setup", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
     const WDataStore& store = wxGetApp().m_dataStore;

@@ -148,10 +148,10 @@ wxBEGIN_EVENT_TABLE(WFrame, wxFrame)
     EVT_MENU(ID_HOME_PAGE, WFrame::OnWebLink)
     EVT_MOVE(WFrame::OnMove)
     EVT_CHAR_HOOK(WFrame::OnCharHook)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    WFrame::WFrame(const wxString& strTitle)
+WFrame::WFrame(const wxString& strTitle)
     : wxFrame(nullptr, wxID_ANY, strTitle, wxDefaultPosition, wxDefaultSize,
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN, "frame"),
       m_pPanel(nullptr)

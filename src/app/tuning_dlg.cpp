@@ -20,10 +20,10 @@ constexpr std::int8_t KEY_B_FLAT4 = 50;
 wxBEGIN_EVENT_TABLE(WTuningDlg, wxDialog)
     EVT_RADIOBOX(WTuningDlg::ID_RADIO_BOX, WTuningDlg::OnRadioBox)
     EVT_INIT_DIALOG(WTuningDlg::OnInitDialog)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    WTuningDlg::WTuningDlg()
+WTuningDlg::WTuningDlg()
     : wxDialog(nullptr, wxID_ANY, "Tuning", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE)
 {

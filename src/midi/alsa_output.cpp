@@ -10,6 +10,9 @@
 namespace
 {
 
+// ALSA would print its errors to stderr; the cause that matters is reported with the failure.
+void OnAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 class WAlsaOutput final : public WAudioOutput
 {
 public:
@@ -44,6 +47,8 @@ WAlsaOutput::~WAlsaOutput()
 
 bool WAlsaOutput::Start(WOutputFailure& failure)
 {
+    static std::once_flag s_quiet;
+    std::call_once(s_quiet, [] { snd_lib_error_set_handler(OnAlsaError); });
     int nError = snd_pcm_open(&m_pPcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
     if (nError >= 0)
         nError = snd_pcm_set_params(m_pPcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, 2,

@@ -1,6 +1,5 @@
 #include "midi/fluid_synth_device.h"
 
-#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 #include <wx/log.h>
 
@@ -23,12 +22,11 @@ constexpr std::chrono::milliseconds WAKE_TIMEOUT{1000};
 // The channels a message can reach.
 constexpr int MESSAGE_CHANNELS = 16;
 
-// Both libraries would print their errors to stderr; the causes that matter are reported
-// here instead.
+// The synthesiser would print its errors to stderr; the causes that matter are reported here
+// instead.
 void OnFluidLog(int, const char*, void*) {}
-void OnAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-void QuietenLibraries()
+void QuietenSynthesiser()
 {
     static std::once_flag s_once;
     std::call_once(s_once,
@@ -36,7 +34,6 @@ void QuietenLibraries()
                    {
                        for (int nLevel = 0; nLevel < LAST_LOG_LEVEL; ++nLevel)
                            fluid_set_log_function(nLevel, OnFluidLog, nullptr);
-                       snd_lib_error_set_handler(OnAlsaError);
                    });
 }
 
@@ -76,7 +73,7 @@ std::vector<std::string> WFluidSynthDevice::DefaultSoundFonts()
 
 std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& options)
 {
-    QuietenLibraries();
+    QuietenSynthesiser();
     std::unique_ptr<WFluidSynthDevice> pDevice(new WFluidSynthDevice);
     fluid_settings_t* pSettings = pDevice->m_pSettings = new_fluid_settings();
     fluid_synth_t* pSynth = nullptr;
@@ -100,6 +97,7 @@ std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& option
     }
 
     std::vector<std::string> tried;
+    bool bLoaded = false;
     int nSoundFont = FLUID_FAILED;
     for (const std::string& path : options.soundFonts)
     {
@@ -116,14 +114,12 @@ std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& option
             continue;
         }
         nSoundFont = fluid_synth_sfload(pSynth, path.c_str(), 1);
-        if (nSoundFont != FLUID_FAILED)
-        {
-            pDevice->m_soundFontPath = path;
+        bLoaded = nSoundFont != FLUID_FAILED;
+        if (bLoaded)
             break;
-        }
         tried.push_back(path + " (failed to load)");
     }
-    if (pDevice->m_soundFontPath.empty())
+    if (!bLoaded)
     {
         ReportOpenFailure("no General MIDI SoundFont could be loaded", tried,
                           "Install one, such as the package timgm6mb-soundfont.");

@@ -64,8 +64,6 @@ public:
     // Offline only: synthesises the next nFrames stereo frames at SAMPLE_RATE.
     void Render(float* pLeft, float* pRight, int nFrames);
 
-    const std::string& GetSoundFontPath() const { return m_soundFontPath; }
-
 private:
     WFluidSynthDevice() = default;
 
@@ -76,7 +74,6 @@ private:
 
     fluid_settings_t* m_pSettings = nullptr;
     fluid_synth_t* m_pSynth = nullptr;
-    std::string m_soundFontPath;
     std::vector<Output> m_outputs;
     std::unique_ptr<WSynthSource> m_pSource;
 

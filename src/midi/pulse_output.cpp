@@ -100,12 +100,16 @@ bool WPulseOutput::Start(WOutputFailure& failure)
     bool bStarted =
         pa_context_connect(m_pContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
         WaitUntil([this] { return pa_context_get_state(m_pContext) == PA_CONTEXT_READY; });
+    const pa_sample_spec format = {PA_SAMPLE_FLOAT32NE, WSynthSource::SAMPLE_RATE, 2};
     if (bStarted)
     {
-        const pa_sample_spec format = {PA_SAMPLE_FLOAT32NE, WSynthSource::SAMPLE_RATE, 2};
         pProps = NewProplist(STREAM_NAME);
         m_pStream = pa_stream_new_with_proplist(m_pContext, STREAM_NAME, &format, nullptr, pProps);
         pa_proplist_free(pProps);
+        bStarted = m_pStream != nullptr;
+    }
+    if (bStarted)
+    {
         pa_stream_set_state_callback(m_pStream, OnStreamState, this);
         pa_stream_set_write_callback(m_pStream, OnWrite, this);
         // The whole way from the stream to the speaker takes LATENCY; the server chooses the

@@ -1,6 +1,6 @@
 // Where the messages of a phrase take effect in the stream an output renders, whenever the output
 // asks for its blocks: the test is the output, on a clock of its own.
-#include "midi/audio_output.h"
+#include "midi/synth_source.h"
 #include "midi/fluid_synth_device.h"
 
 #include <fluidsynth.h>

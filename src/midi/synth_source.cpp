@@ -1,4 +1,4 @@
-#include "midi/audio_output.h"
+#include "midi/synth_source.h"
 
 #include <fluidsynth.h>
 
