@@ -14,6 +14,34 @@ std::int64_t FramesIn(WSynthSource::Clock::duration duration)
     return std::llround(std::chrono::duration<double>(duration).count() *
                         WSynthSource::SAMPLE_RATE);
 }
+
+int ChannelOf(std::uint32_t nMsg)
+{
+    return nMsg & 0x0F;
+}
+
+bool IsNoteOn(std::uint32_t nMsg)
+{
+    return (nMsg & 0xF0) == 0x90 && (nMsg >> 16 & 0x7F) > 0;
+}
+
+// A note off, or a note on at velocity 0.
+bool IsNoteOff(std::uint32_t nMsg)
+{
+    return (nMsg & 0xF0) == 0x80 || ((nMsg & 0xF0) == 0x90 && (nMsg >> 16 & 0x7F) == 0);
+}
+
+bool SameNote(std::uint32_t nMsg, std::uint32_t nOther)
+{
+    return (nMsg & 0x7F0F) == (nOther & 0x7F0F);
+}
+
+// All notes off or all sound off.
+bool EndsChannel(std::uint32_t nMsg)
+{
+    const std::uint32_t nController = nMsg >> 8 & 0x7F;
+    return (nMsg & 0xF0) == 0xB0 && (nController == 123 || nController == 120);
+}
 } // namespace
 
 WSynthSource::WSynthSource(fluid_synth_t* pSynth, std::chrono::milliseconds restDelay,
@@ -27,6 +55,15 @@ void WSynthSource::Queue(bool bReset, std::uint32_t nMsg)
     std::lock_guard lock(m_queueMutex);
     // Timed under the lock, so that the queue's order is the order of the times.
     m_queue.push_back({bReset, nMsg, m_now()});
+    if (bReset)
+        m_held.clear();
+    else if (IsNoteOff(nMsg) || IsNoteOn(nMsg))
+        std::erase_if(m_held, [nMsg](std::uint32_t nHeld) { return SameNote(nHeld, nMsg); });
+    else if (EndsChannel(nMsg))
+        std::erase_if(m_held,
+                      [nMsg](std::uint32_t nHeld) { return ChannelOf(nHeld) == ChannelOf(nMsg); });
+    if (IsNoteOn(nMsg))
+        m_held.push_back(nMsg);
 }
 
 void WSynthSource::Apply(const Message& message)
@@ -40,17 +77,29 @@ void WSynthSource::Apply(const Message& message)
 void WSynthSource::Restart()
 {
     std::lock_guard lock(m_queueMutex);
-    // The programs and controllers posted meanwhile hold; the notes the synthesiser still
-    // holds were not heard when they should have been (the notes of a lost output), and must
-    // not sound late.
     for (const Message& message : m_queue)
-        Apply(message);
+        if (!message.bReset && !IsNoteOn(message.nMsg) && !IsNoteOff(message.nMsg))
+            Apply(message);
     m_queue.clear();
     fluid_synth_all_sounds_off(m_pSynth, -1);
+    for (const std::uint32_t nNoteOn : m_held)
+        ApplyMessage(m_pSynth, nNoteOn);
     m_nSilentFrames = 0;
     m_nFrame = 0;
     m_lastRender = {};
     m_lastApplied.reset();
+}
+
+bool WSynthSource::Stalled()
+{
+    std::lock_guard lock(m_queueMutex);
+    return !m_queue.empty() && m_now() - m_queue.front().time > STALE_AFTER;
+}
+
+bool WSynthSource::NotesHeld()
+{
+    std::lock_guard lock(m_queueMutex);
+    return !m_held.empty();
 }
 
 std::int64_t WSynthSource::FrameOf(Clock::time_point posted) const
@@ -60,16 +109,39 @@ std::int64_t WSynthSource::FrameOf(Clock::time_point posted) const
     std::int64_t nAt = m_nFrame;
     if (m_lastRender != Clock::time_point())
         nAt = std::max(nAt, m_nFrame + FramesIn(posted - m_lastRender));
-    if (m_lastApplied)
-    {
-        // Never before the message before it, nor closer to it in a phrase than it was
-        // posted: an output that asks for a block late (a sink waking up) would squeeze what
-        // it kept waiting into one block, and a note into a click.
-        const Clock::duration sinceLast = posted - m_lastApplied->time;
-        nAt = std::max(nAt, m_lastApplied->nFrame +
-                                (sinceLast < PHRASE_PAUSE ? FramesIn(sinceLast) : 0));
-    }
-    return nAt;
+    if (!m_lastApplied)
+        return nAt;
+    // Within a phrase, as far from the message before as it was posted, when that is only a
+    // little later: blocks asked for a little early or late would blur the rhythm. Never
+    // before the message before it.
+    const Clock::duration sinceLast = posted - m_lastApplied->time;
+    const std::int64_t nRhythm = m_lastApplied->nFrame + FramesIn(sinceLast);
+    if (sinceLast < PHRASE_PAUSE && nRhythm > nAt && nRhythm - nAt <= FramesIn(RHYTHM_SLACK))
+        nAt = nRhythm;
+    return std::max(nAt, m_lastApplied->nFrame);
+}
+
+bool WSynthSource::DropStale(Clock::time_point now)
+{
+    const Message& noteOn = m_queue.front();
+    if (noteOn.bReset || !IsNoteOn(noteOn.nMsg) || now - noteOn.time <= STALE_AFTER)
+        return false;
+    // A note still held has not been missed: it sounds from now.
+    const auto iEnd = std::find_if(
+        m_queue.begin() + 1, m_queue.end(),
+        [&noteOn](const Message& message)
+        {
+            return message.bReset ||
+                   ((IsNoteOff(message.nMsg) || IsNoteOn(message.nMsg)) &&
+                    SameNote(message.nMsg, noteOn.nMsg)) ||
+                   (EndsChannel(message.nMsg) && ChannelOf(message.nMsg) == ChannelOf(noteOn.nMsg));
+        });
+    if (iEnd == m_queue.end())
+        return false;
+    if (!iEnd->bReset && IsNoteOff(iEnd->nMsg))
+        m_queue.erase(iEnd);
+    m_queue.pop_front();
+    return true;
 }
 
 bool WSynthSource::Render(float* pFrames, int nFrames)
@@ -82,6 +154,8 @@ bool WSynthSource::Render(float* pFrames, int nFrames)
         std::lock_guard lock(m_queueMutex);
         while (!m_queue.empty())
         {
+            if (DropStale(now))
+                continue;
             const Message& message = m_queue.front();
             const std::int64_t nAt = FrameOf(message.time);
             if (nAt >= nEnd)
@@ -117,7 +191,12 @@ bool WSynthSource::Render(float* pFrames, int nFrames)
         m_nSilentFrames = 0;
     else
         m_nSilentFrames += nFrames;
-    return m_nSilentFrames < m_nRestFrames;
+    if (m_nSilentFrames < m_nRestFrames)
+        return true;
+    // Nothing has sounded for the rest delay: a note never let go has died away by now.
+    std::lock_guard lock(m_queueMutex);
+    m_held.clear();
+    return false;
 }
 
 void ApplyMessage(fluid_synth_t* pSynth, std::uint32_t nMsg)

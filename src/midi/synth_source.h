@@ -12,19 +12,30 @@
 
 typedef struct _fluid_synth_t fluid_synth_t;
 
-// Renders the synthesiser for an output. Messages take effect in the sound as far apart as
-// they were posted, not at the start of the next block the output asks for, so that the notes
-// of a phrase keep their spacing, even when the output asks for a block late. It also tells
-// when it has been silent long enough for the output to stop. Render and Awake are called
-// under a lock of the output's own, Restart while no output renders, Post from any thread.
+// Renders the synthesiser for an output. A message takes effect in the sound as soon after it
+// was posted as the output allows, and within a phrase a little later still where that keeps
+// the notes' spacing, but never so much later that lateness could build up: what an output
+// loses (a stall, an underrun) may cut or squeeze the notes around it, never delay the ones
+// after. A note that has ended before it could sound, long after it was played, is dropped.
+// It also tells when it has been silent long enough for the output to stop, when its output
+// has stopped asking for sound, and which notes a new output must sound again.
+// Render and Awake are called under a lock of the output's own, Restart while no output
+// renders, the others from any thread.
 class WSynthSource
 {
 public:
     static constexpr int SAMPLE_RATE = 44100;
     using Clock = std::chrono::steady_clock;
-    // Messages posted closer together than this are one phrase, whose spacing the sound keeps
-    // to the frame; the first message after a longer pause sounds as soon as the output allows.
+    // Messages posted closer together than this are one phrase, whose spacing the sound keeps;
+    // the first message after a longer pause sounds as soon as the output allows.
     static constexpr std::chrono::seconds PHRASE_PAUSE{2};
+    // The most a message is held back to keep a phrase's spacing. Onsets this close are heard
+    // as in time, and it bounds the lateness that an output's small losses could add up to.
+    static constexpr std::chrono::milliseconds RHYTHM_SLACK{10};
+    // A message waiting longer than this has been kept waiting by its output (a working one
+    // asks every few milliseconds): the output has stalled. A note on that has waited this long
+    // and has already ended is not played: it would be a late blip, in another phrase's time.
+    static constexpr std::chrono::milliseconds STALE_AFTER{200};
 
     // now tells the time of a post and of a block's request; tests pass a clock of their own.
     WSynthSource(fluid_synth_t* pSynth, std::chrono::milliseconds restDelay,
@@ -36,13 +47,20 @@ public:
     void PostReset() { Queue(true, 0); }
 
     // Fills nFrames interleaved stereo frames. False once nothing has sounded for the rest
-    // delay: the output may stop then.
+    // delay: the output may stop then, and no note is held any more.
     bool Render(float* pFrames, int nFrames);
     // Something is about to sound: the rest delay starts again.
     void Awake() { m_nSilentFrames = 0; }
-    // A new output starts to render: what was posted meanwhile takes effect at once, and the
-    // notes left over from a lost output are cut.
+    // A new output starts to render: the programs and controllers posted meanwhile take
+    // effect at once, what a lost output left sounding is cut, and the notes still held sound
+    // again from the start of the new output.
     void Restart();
+
+    // A message has waited longer than STALE_AFTER: the output no longer asks for sound.
+    bool Stalled();
+    // A note was played and has not been ended (by its note off, all notes off or a reset),
+    // and the source has not rested since.
+    bool NotesHeld();
 
 private:
     struct Message
@@ -60,6 +78,9 @@ private:
     void Queue(bool bReset, std::uint32_t nMsg);
     void Apply(const Message& message);
     std::int64_t FrameOf(Clock::time_point posted) const;
+    // Under the queue's lock: drops the message at the queue's front when it is a stale note
+    // on whose note has ended, with its note off.
+    bool DropStale(Clock::time_point now);
 
     fluid_synth_t* m_pSynth;
     const std::function<Clock::time_point()> m_now;
@@ -74,8 +95,10 @@ private:
     // effect at; kept from block to block, so that the audio thread seldom allocates.
     std::vector<std::pair<int, Message>> m_due;
 
-    std::mutex m_queueMutex;
+    std::mutex m_queueMutex; // the two below
     std::deque<Message> m_queue;
+    // The note ons of the notes held, as posted.
+    std::vector<std::uint32_t> m_held;
 };
 
 // Applies one packed channel message to the synthesiser at once.
