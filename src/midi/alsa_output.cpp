@@ -21,6 +21,7 @@ public:
 
     bool Start(WOutputFailure& failure);
     bool KeepAwake() override;
+    bool Playing() override;
 
 private:
     void Run(snd_pcm_uframes_t nPeriodFrames);
@@ -72,6 +73,12 @@ bool WAlsaOutput::KeepAwake()
     std::lock_guard lock(m_mutex);
     if (m_bPlaying)
         m_source.Awake();
+    return m_bPlaying;
+}
+
+bool WAlsaOutput::Playing()
+{
+    std::lock_guard lock(m_mutex);
     return m_bPlaying;
 }
 

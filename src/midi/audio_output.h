@@ -26,6 +26,8 @@ public:
     // True while it plays, and then it stays awake for at least another rest delay. False
     // once it has rested or lost its device.
     virtual bool KeepAwake() = 0;
+    // True while it plays; it may rest all the same.
+    virtual bool Playing() = 0;
 };
 
 // Why an output could not be started.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 namespace
 {
@@ -14,10 +15,16 @@ namespace
 constexpr double SYNTH_GAIN = 3.5;
 
 // How long a sound server may take to answer. At start-up, where giving up ends the program,
-// a busy one is waited for; when a note wakes the output, one that is stuck must not hold up
-// the notes for long: the note is dropped and the next one tries again.
+// a busy one is waited for; later, one that is stuck must not hold up the notes for long.
 constexpr std::chrono::milliseconds OPEN_TIMEOUT{5000};
 constexpr std::chrono::milliseconds WAKE_TIMEOUT{1000};
+// Once a server has not answered, a note waits no longer than this for the output, which is
+// tried again and again meanwhile: a moment, so that it sounds if the server has just come
+// back.
+constexpr std::chrono::milliseconds HUNG_WAIT{100};
+// How often a lost output is tried again while a note is held, and how often the output of a
+// held note is looked at.
+constexpr std::chrono::milliseconds RETRY_INTERVAL{500};
 
 // The channels a message can reach.
 constexpr int MESSAGE_CHANNELS = 16;
@@ -138,17 +145,29 @@ std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& option
     if (options.outputs.empty())
         return pDevice;
     std::vector<std::string> failures;
-    pDevice->m_pOutput = pDevice->StartOutput(OPEN_TIMEOUT, failures);
+    bool bServerHangs = false;
+    pDevice->m_pOutput = pDevice->StartOutput(OPEN_TIMEOUT, failures, bServerHangs);
     if (!pDevice->m_pOutput)
     {
         ReportOpenFailure("no audio output could be opened", failures);
         return nullptr;
     }
+    WFluidSynthDevice* pKept = pDevice.get();
+    pDevice->m_keeper = std::thread([pKept] { pKept->Keep(); });
     return pDevice;
 }
 
 WFluidSynthDevice::~WFluidSynthDevice()
 {
+    if (m_keeper.joinable())
+    {
+        {
+            std::lock_guard lock(m_outputMutex);
+            m_bStopping = true;
+        }
+        m_keeperWake.notify_one();
+        m_keeper.join();
+    }
     // The output renders from the synthesiser: it goes first.
     m_pOutput.reset();
     if (m_pSynth)
@@ -157,30 +176,89 @@ WFluidSynthDevice::~WFluidSynthDevice()
         delete_fluid_settings(m_pSettings);
 }
 
-bool WFluidSynthDevice::Wake()
+bool WFluidSynthDevice::OutputPlays(bool bKeepAwake)
 {
-    std::lock_guard lock(m_outputMutex);
-    if (m_outputs.empty() || (m_pOutput && m_pOutput->KeepAwake()))
-        return true;
-    m_pOutput.reset();
-    std::vector<std::string> failures;
-    m_pOutput = StartOutput(WAKE_TIMEOUT, failures);
-    if (m_pOutput)
+    if (!m_pOutput || m_pSource->Stalled())
+        return false;
+    return bKeepAwake ? m_pOutput->KeepAwake() : m_pOutput->Playing();
+}
+
+void WFluidSynthDevice::Wake(std::unique_lock<std::mutex>& lock)
+{
+    if (OutputPlays(true))
+        return;
+    // The keeper opens one; an attempt already under way will do.
+    const std::uint64_t nAnswers = m_nAnswers;
+    m_bOpenWanted = true;
+    m_keeperWake.notify_one();
+    const auto answered = [&] { return m_nAnswers != nAnswers; };
+    if (m_bServerHangs)
+        m_answered.wait_for(lock, HUNG_WAIT, answered);
+    else
+        m_answered.wait(lock, answered);
+    if (OutputPlays(true))
     {
         m_bSilenceReported = false;
-        return true;
+        return;
     }
     if (!m_bSilenceReported)
         std::fprintf(stderr,
                      "Sound: no audio output could be opened (%s); notes are silent until one "
                      "opens.\n",
-                     Join(failures).c_str());
+                     m_failure.c_str());
     m_bSilenceReported = true;
-    return false;
+}
+
+void WFluidSynthDevice::Keep()
+{
+    std::unique_lock lock(m_outputMutex);
+    Clock::time_point retryAt;
+    while (!m_bStopping)
+    {
+        const bool bWatch = m_bServerHangs || m_pSource->NotesHeld();
+        const bool bLost = !OutputPlays(false);
+        if (bLost && (m_bOpenWanted || (bWatch && Clock::now() >= retryAt)))
+        {
+            Attempt(lock);
+            // A server that refuses is asked again a while later; one that hung has taken
+            // that long already.
+            retryAt = Clock::now() + (m_bServerHangs ? Clock::duration() : RETRY_INTERVAL);
+            continue;
+        }
+        if (m_bOpenWanted)
+            Answer(); // the output came back by itself
+        if (bWatch)
+            m_keeperWake.wait_for(lock, RETRY_INTERVAL);
+        else
+            m_keeperWake.wait(lock);
+    }
+}
+
+void WFluidSynthDevice::Attempt(std::unique_lock<std::mutex>& lock)
+{
+    m_bOpenWanted = false;
+    m_pOutput.reset(); // lost, stalled or rested: it renders no more
+    lock.unlock();
+    std::vector<std::string> failures;
+    bool bServerHangs = false;
+    std::unique_ptr<WAudioOutput> pOutput = StartOutput(WAKE_TIMEOUT, failures, bServerHangs);
+    lock.lock();
+    m_pOutput = std::move(pOutput);
+    m_bServerHangs = !m_pOutput && bServerHangs;
+    m_failure = Join(failures);
+    Answer();
+}
+
+void WFluidSynthDevice::Answer()
+{
+    m_bOpenWanted = false;
+    ++m_nAnswers;
+    m_answered.notify_all();
 }
 
 std::unique_ptr<WAudioOutput> WFluidSynthDevice::StartOutput(std::chrono::milliseconds timeout,
-                                                             std::vector<std::string>& failures)
+                                                             std::vector<std::string>& failures,
+                                                             bool& bServerHangs)
 {
     m_pSource->Restart();
     for (const Output output : m_outputs)
@@ -192,7 +270,8 @@ std::unique_ptr<WAudioOutput> WFluidSynthDevice::StartOutput(std::chrono::millis
         if (pOutput)
             return pOutput;
         failures.push_back(std::string(NameOf(output)) + ": " + failure.cause);
-        if (failure.bServerHangs)
+        bServerHangs = failure.bServerHangs;
+        if (bServerHangs)
             break;
     }
     return nullptr;
@@ -200,13 +279,16 @@ std::unique_ptr<WAudioOutput> WFluidSynthDevice::StartOutput(std::chrono::millis
 
 void WFluidSynthDevice::SendShortMsg(std::uint32_t nMsg)
 {
-    const bool bNoteOn = (nMsg & 0xF0) == 0x90 && (nMsg >> 16 & 0x7F) > 0;
-    if (bNoteOn && !Wake())
-        return;
     if (m_outputs.empty())
-        ApplyMessage(m_pSynth, nMsg);
-    else
-        m_pSource->Post(nMsg);
+        return ApplyMessage(m_pSynth, nMsg);
+    if ((nMsg & 0xF0) != 0x90 || (nMsg >> 16 & 0x7F) == 0)
+        return m_pSource->Post(nMsg);
+    // A note on wakes the output. Posted even when none opens: while it is held, it sounds
+    // once one does.
+    std::unique_lock lock(m_outputMutex);
+    Wake(lock);
+    m_pSource->Post(nMsg);
+    m_keeperWake.notify_one(); // to watch the output while the note is held
 }
 
 void WFluidSynthDevice::Reset()

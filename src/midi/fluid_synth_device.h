@@ -6,9 +6,12 @@
 #include "midi/piano.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
@@ -16,7 +19,8 @@ typedef struct _fluid_synth_t fluid_synth_t;
 
 // The synthesiser plays only while something sounds: a few seconds after the last voice has
 // died away it releases its audio output, and the next note opens one again. That also brings
-// the sound back after the sound server restarts.
+// the sound back after the sound server restarts, or once it stops asking for sound; while a
+// note is held, the device opens a new output of its own accord, and the note sounds again.
 class WFluidSynthDevice final : public WMidiDevice
 {
 public:
@@ -56,8 +60,9 @@ public:
     WFluidSynthDevice(const WFluidSynthDevice&) = delete;
     WFluidSynthDevice& operator=(const WFluidSynthDevice&) = delete;
 
-    // A note on wakes the output. When no output opens the note is dropped, and the first note
-    // dropped writes the cause to stderr.
+    // A note on wakes the output. When none opens, the note is silent (unless it is still held
+    // when one does), and the first such note writes the cause to stderr. A sound server that
+    // did not answer holds up one note; the notes after it wait a moment at most.
     void SendShortMsg(std::uint32_t nMsg) override;
     void Reset() override;
 
@@ -65,19 +70,40 @@ public:
     void Render(float* pLeft, float* pRight, int nFrames);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     WFluidSynthDevice() = default;
 
-    // True when an output plays, or is offline.
-    bool Wake();
+    // Under m_outputMutex. Whether an output plays and asks for sound; bKeepAwake keeps it from
+    // resting for another rest delay.
+    bool OutputPlays(bool bKeepAwake);
+    // Under m_outputMutex: an output plays, unless none opens.
+    void Wake(std::unique_lock<std::mutex>& lock);
+    // The keeper thread: opens the outputs that notes ask for, and of its own accord while a
+    // note is held or the server has not answered.
+    void Keep();
+    void Attempt(std::unique_lock<std::mutex>& lock);
+    // Tells the notes waiting for an output to look again.
+    void Answer();
     std::unique_ptr<WAudioOutput> StartOutput(std::chrono::milliseconds timeout,
-                                              std::vector<std::string>& failures);
+                                              std::vector<std::string>& failures,
+                                              bool& bServerHangs);
 
     fluid_settings_t* m_pSettings = nullptr;
     fluid_synth_t* m_pSynth = nullptr;
     std::vector<Output> m_outputs;
     std::unique_ptr<WSynthSource> m_pSource;
+    std::thread m_keeper;
 
-    std::mutex m_outputMutex; // the two below
+    std::mutex m_outputMutex; // everything below
     std::unique_ptr<WAudioOutput> m_pOutput;
+    std::condition_variable m_keeperWake;
+    std::condition_variable m_answered;
+    bool m_bOpenWanted = false;
+    bool m_bStopping = false;
+    // The last attempt to open an output found the sound server there but not answering.
+    bool m_bServerHangs = false;
+    std::uint64_t m_nAnswers = 0; // to m_bOpenWanted
+    std::string m_failure;         // the causes, when the last attempt failed
     bool m_bSilenceReported = false;
 };

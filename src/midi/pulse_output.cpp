@@ -24,6 +24,7 @@ public:
 
     bool Start(WOutputFailure& failure);
     bool KeepAwake() override;
+    bool Playing() override;
 
 private:
     // Waits, with the loop locked, until ready says yes or the connection fails or times out.
@@ -157,6 +158,14 @@ bool WPulseOutput::KeepAwake()
     const bool bPlaying = m_bPlaying;
     if (bPlaying)
         m_source.Awake();
+    pa_threaded_mainloop_unlock(m_pLoop);
+    return bPlaying;
+}
+
+bool WPulseOutput::Playing()
+{
+    pa_threaded_mainloop_lock(m_pLoop);
+    const bool bPlaying = m_bPlaying;
     pa_threaded_mainloop_unlock(m_pLoop);
     return bPlaying;
 }

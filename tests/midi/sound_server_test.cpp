@@ -126,6 +126,57 @@ TEST_F(SoundServer, TheSoundComesBackAfterTheServerRestarts)
     EXPECT_EQ(errAfter.Stop(), "");
 }
 
+// The held tuning note comes back by itself once a new server is there.
+TEST_F(SoundServer, AHeldNoteSoundsAgainAfterTheServerRestarts)
+{
+    const std::unique_ptr<WFluidSynthDevice> pSynth = Open(WFluidSynthDevice::Output::PulseAudio);
+    ASSERT_TRUE(pSynth);
+    pSynth->SendShortMsg(WMidiRecorder::Pack(0xC0, 68, 0));
+    pSynth->SendShortMsg(NOTE_ON);
+    std::this_thread::sleep_for(200ms);
+
+    server.Kill();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(server.Start());
+    EXPECT_TRUE(WSinkRecording().Hears(AUDIBLE, 5s)) << "the held note did not come back";
+}
+
+// A server that stops asking for sound while a note waits has lost the output: once it goes on,
+// the next note plays at a new output, and the notes played meanwhile never sound. While it
+// hangs, only one note waits for it.
+TEST_F(SoundServer, AServerThatStopsAskingForSoundLosesTheOutput)
+{
+    const std::unique_ptr<WFluidSynthDevice> pSynth = Open(WFluidSynthDevice::Output::PulseAudio);
+    ASSERT_TRUE(pSynth);
+    pSynth->SendShortMsg(NOTE_ON);
+    pSynth->SendShortMsg(NOTE_OFF);
+    std::this_thread::sleep_for(500ms);
+
+    kill(server.Pid(), SIGSTOP);
+    pSynth->SendShortMsg(NOTE_ON); // due, never asked for
+    pSynth->SendShortMsg(NOTE_OFF);
+    std::this_thread::sleep_for(WSynthSource::STALE_AFTER * 2);
+    StderrCapture err;
+    pSynth->SendShortMsg(NOTE_ON); // the one that waits
+    pSynth->SendShortMsg(NOTE_OFF);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i)
+    {
+        pSynth->SendShortMsg(NOTE_ON);
+        pSynth->SendShortMsg(NOTE_OFF);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "every note waits for the server";
+    const std::string dropped = err.Stop();
+    EXPECT_EQ(std::count(dropped.begin(), dropped.end(), '\n'), 1) << dropped;
+
+    WSinkRecording recording;
+    recording.WaitFor(1ms);
+    kill(server.Pid(), SIGCONT);
+    EXPECT_FALSE(recording.Hears(AUDIBLE, 1s)) << "notes of the stall sounded";
+    EXPECT_TRUE(NoteHeard(*pSynth));
+    EXPECT_EQ(server.Streams().size(), 1u) << "the stalled stream is still there";
+}
+
 // ALSA's default device leads to the same server through its plugin, where it would wait half a
 // minute.
 TEST_F(SoundServer, AServerThatDoesNotAnswerIsGivenUpWithoutTryingALSA)
