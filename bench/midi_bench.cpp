@@ -1,9 +1,11 @@
 // The sound path measured at the null sinks of a PulseAudio server of the bench's own, each
 // figure beside a control or its goal, in one run, printed as one table: gaps in a held note
-// against a pacat sine, the delay from a press to the sound while the output is awake and
-// after it has rested, the spacing of a sequence, the first note after the server restarts,
-// and the CPU time of the program and the server at rest. Run by bench/run-midi, which gives
-// it a display for the program's window.
+// against a pacat sine, the delay from a press to the sound while the output is awake (on a
+// quiet machine and under a CPU load of the bench's own) and after it has rested, the spacing
+// of a sequence, the notes after a stall of the server, the first note and the held tuning
+// note after the server restarts, and the CPU time of the program and the server at rest. A
+// note not found at the sink is a miss, which fails its goal. Run by bench/run-midi, which
+// gives it a display for the program's window.
 //
 //     midi_bench --program PATH [--notes N] [--dump FILE]
 #include "midi/fluid_synth_device.h"
@@ -24,6 +26,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -138,19 +141,114 @@ bool WaitForRest()
     return WaitUntil([] { return !ProgramStreamAtServer(); }, std::chrono::seconds(30));
 }
 
+// The delay from a press to the first audible sample of its note at the sink, in ms; negative
+// when none was found within half a second. The samples are what the sink had by then.
+double Lateness(const WSinkRecording& recording, const std::vector<std::int16_t>& samples,
+                Clock::time_point press)
+{
+    // A little before the press, for what reached the sink just before its piece arrived here.
+    const std::size_t iPress = recording.IndexAt(press);
+    const std::size_t iFrom = iPress > RATE / 200 ? iPress - RATE / 200 : 0;
+    const std::size_t iOnset = Onset(samples, iFrom, RATE / 2);
+    return iOnset ? Ms(recording.TimeOf(iOnset) - press) : -1;
+}
+
+// Waits until the sink has played past t plus a margin, and returns what it has.
+std::vector<std::int16_t> SamplesPast(const WSinkRecording& recording, Clock::time_point t)
+{
+    WaitUntil([&] { return recording.Frames() > recording.IndexAt(t) + RATE * 6 / 10; },
+              std::chrono::seconds(5));
+    return recording.Samples();
+}
+
 // The delay from a PlayNote call to its first audible sample at the sink, in ms; negative when
 // nothing was heard.
 double PlayAndTime(const WSinkRecording& recording, std::int8_t nKey)
 {
     const Clock::time_point call = Clock::now();
     PlayNote(nKey, false);
-    WaitUntil([&] { return recording.Frames() > recording.IndexAt(call) + RATE / 5; },
-              std::chrono::seconds(5));
-    const std::vector<std::int16_t> samples = recording.Samples();
-    const std::size_t iCall = recording.IndexAt(call);
-    const std::size_t iFrom = iCall > RATE / 10 ? iCall - RATE / 10 : 0;
-    const std::size_t iOnset = Onset(samples, iFrom, RATE);
-    return iOnset ? Ms(recording.TimeOf(iOnset) - call) : -1;
+    return Lateness(recording, SamplesPast(recording, call), call);
+}
+
+// The lateness of a row's notes, the misses counted in: "N of M heard, ...".
+std::string Heard(const std::vector<double>& latencies, int& nMissed)
+{
+    std::vector<double> heard;
+    for (const double dMs : latencies)
+        if (dMs >= 0)
+            heard.push_back(dMs);
+    nMissed = int(latencies.size() - heard.size());
+    std::string text = Format("%zu of %zu heard", heard.size(), latencies.size());
+    if (heard.empty())
+        return text;
+    const Stats s = Summarise(heard);
+    return text + Format(", median %.1f ms, 95th percentile %.1f, largest %.1f", s.dMedian,
+                         s.dP95, s.dMax);
+}
+
+std::string Verdict(bool bMet)
+{
+    return bMet ? "" : " **goal missed**";
+}
+
+// One busy process per core, from construction to destruction.
+class WCpuLoad
+{
+public:
+    WCpuLoad()
+    {
+        for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i)
+        {
+            const pid_t pid = fork();
+            if (pid == 0)
+            {
+                volatile unsigned nSpin = 0;
+                for (;;)
+                    nSpin = nSpin + 1;
+            }
+            m_pids.push_back(pid);
+        }
+    }
+    ~WCpuLoad()
+    {
+        for (const pid_t pid : m_pids)
+            kill(pid, SIGKILL);
+        for (const pid_t pid : m_pids)
+            waitpid(pid, nullptr, 0);
+    }
+    WCpuLoad(const WCpuLoad&) = delete;
+    WCpuLoad& operator=(const WCpuLoad&) = delete;
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+// Runs f on a thread of its own from construction, and waits for it on destruction.
+class WAside
+{
+public:
+    template <typename F> explicit WAside(F f) : m_thread(std::move(f)) {}
+    ~WAside() { m_thread.join(); }
+    WAside(const WAside&) = delete;
+    WAside& operator=(const WAside&) = delete;
+
+private:
+    std::thread m_thread;
+};
+
+// The server stopped at from for length, on a thread of its own.
+WAside StallServer(const WPulseServer& server, Clock::time_point from,
+                   std::chrono::milliseconds length)
+{
+    const pid_t pid = server.Pid();
+    return WAside(
+        [pid, from, length]
+        {
+            std::this_thread::sleep_until(from);
+            kill(pid, SIGSTOP);
+            std::this_thread::sleep_for(length);
+            kill(pid, SIGCONT);
+        });
 }
 
 void MeasureOpen()
@@ -222,28 +320,53 @@ void MeasureGaps(const WSinkRecording& recording, const std::string& folder)
                          r.IndexAt(end));
     };
     const int nControlGaps = count(control);
+    const int nGaps = count(recording);
     AddRow("gaps >= 1 ms in a 10 s held note at the sink",
-           Format("<= the pacat sine's (%d)", nControlGaps), Format("%d", count(recording)));
+           Format("<= the pacat sine's (%d)", nControlGaps),
+           Format("%d", nGaps) + Verdict(nGaps <= nControlGaps));
 }
 
-void MeasureLatencyActive(const WSinkRecording& recording, int nTrials)
+// Notes 1.5 s apart, as a user presses them; with bLoad under one busy process per core. The
+// lateness must not build up from the first ten notes to the last ten.
+void MeasureLatencyActive(const WSinkRecording& recording, int nTrials, bool bLoad)
 {
+    std::optional<WCpuLoad> load;
+    if (bLoad)
+        load.emplace();
     PlayNote(40, false); // wakes the output
     std::vector<double> latencies;
     for (int i = 0; i < nTrials; ++i)
     {
         // The previous note and its reverb have died away; the output stays awake.
         wxMilliSleep(700);
-        const double dMs = PlayAndTime(recording, 40);
-        if (dMs >= 0)
-            latencies.push_back(dMs);
+        latencies.push_back(PlayAndTime(recording, 40));
     }
-    if (latencies.empty())
-        return AddRow("press to first audible sample, while active", "median <= 30 ms", "no sound");
-    const Stats s = Summarise(latencies);
-    AddRow("press to first audible sample, while active", "median <= 30 ms",
-           Format("median %.1f ms, 95th percentile %.1f, largest %.1f (%zu notes)", s.dMedian,
-                  s.dP95, s.dMax, latencies.size()));
+    load.reset();
+    int nMissed = 0;
+    std::string measured = Heard(latencies, nMissed);
+    const std::size_t nTen = std::min<std::size_t>(10, latencies.size());
+    const auto median = [](std::vector<double> values)
+    {
+        std::erase_if(values, [](double d) { return d < 0; });
+        return values.empty() ? -1.0 : Summarise(values).dMedian;
+    };
+    const double dFirst = median({latencies.begin(), latencies.begin() + std::ptrdiff_t(nTen)});
+    const double dLast = median({latencies.end() - std::ptrdiff_t(nTen), latencies.end()});
+    std::vector<double> heard = latencies;
+    std::erase_if(heard, [](double d) { return d < 0; });
+    const double dMedian = heard.empty() ? 1e9 : Summarise(heard).dMedian;
+    const double dGoal = bLoad ? 60 : 30;
+    bool bMet = nMissed == 0 && dMedian <= dGoal;
+    if (bLoad)
+    {
+        measured += Format("; first ten %.1f ms, last ten %.1f", dFirst, dLast);
+        bMet = bMet && dLast - dFirst <= 20;
+    }
+    AddRow(Format("press to first audible sample, %d notes 1.5 s apart, %s", nTrials,
+                  bLoad ? "under one busy process per core" : "on a quiet machine"),
+           bLoad ? "median <= 60 ms; last ten's median <= first ten's + 20 ms"
+                 : "median <= 30 ms",
+           measured + Verdict(bMet));
 }
 
 void MeasureLatencyAfterRest(const WSinkRecording& recording, int nTrials)
@@ -253,17 +376,15 @@ void MeasureLatencyAfterRest(const WSinkRecording& recording, int nTrials)
     {
         if (!WaitForRest())
             return AddRow("press to first audible sample, first note after rest", "<= 150 ms",
-                          "the output never rested");
+                          "the output never rested **goal missed**");
         wxMilliSleep(500);
-        const double dMs = PlayAndTime(recording, 40);
-        if (dMs >= 0)
-            latencies.push_back(dMs);
+        latencies.push_back(PlayAndTime(recording, 40));
     }
-    if (latencies.empty())
-        return;
-    const Stats s = Summarise(latencies);
+    int nMissed = 0;
+    const std::string measured = Heard(latencies, nMissed);
+    const bool bMet = nMissed == 0 && *std::max_element(latencies.begin(), latencies.end()) <= 150;
     AddRow("press to first audible sample, first note after rest", "<= 150 ms",
-           Format("median %.1f ms, largest %.1f (%zu notes)", s.dMedian, s.dMax, latencies.size()));
+           measured + Verdict(bMet));
 }
 
 // From rest, as a user starts a phrase after reading the screen.
@@ -288,14 +409,12 @@ void MeasureSpacing(const WSinkRecording& recording, int nNotes)
         onsets.push_back(Onset(samples, iFrom, RATE / 2));
     }
     double dWorst = 0, dFirst = 0;
-    int nMissing = 0;
+    const int nHeard = int(std::count_if(onsets.begin(), onsets.end(),
+                                         [](std::size_t iOnset) { return iOnset > 0; }));
     for (std::size_t i = 1; i < onsets.size(); ++i)
     {
         if (!onsets[i] || !onsets[i - 1])
-        {
-            ++nMissing;
             continue;
-        }
         const double dDeviation = 1000.0 * double(onsets[i] - onsets[i - 1]) / RATE - 800;
         if (i == 1)
             dFirst = dDeviation;
@@ -304,8 +423,109 @@ void MeasureSpacing(const WSinkRecording& recording, int nNotes)
     }
     AddRow(Format("onset spacing of a %d-note sequence at the sink, from rest", nNotes),
            "every gap within 10 ms of 800 ms",
-           Format("worst %+.1f ms (first gap %+.1f ms)%s", dWorst, dFirst,
-                  nMissing ? Format(", %d notes not found", nMissing).c_str() : ""));
+           Format("%d of %d heard, worst %+.1f ms (first gap %+.1f ms)", nHeard, nNotes, dWorst,
+                  dFirst) +
+               Verdict(nHeard == nNotes && std::fabs(dWorst) <= 10));
+}
+
+// The note onsets in [iFrom, iTo): a rise above what sounded in the 20 ms before, at least 50 ms
+// after the one before.
+int CountOnsets(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t iTo)
+{
+    int nOnsets = 0;
+    iTo = std::min(iTo, s.size());
+    for (std::size_t i = iFrom; i < iTo;)
+    {
+        const std::size_t iOnset = Onset(s, i, iTo - i);
+        if (!iOnset)
+            break;
+        ++nOnsets;
+        i = iOnset + RATE / 20;
+    }
+    return nOnsets;
+}
+
+// A phrase as the playing dialog plays it, from a worker of its own while the server stalls:
+// the lateness of each note pressed a second or more after the stall.
+void MeasureShortStall(const WSinkRecording& recording, const WPulseServer& server)
+{
+    constexpr auto STALL = std::chrono::milliseconds(300);
+    const Clock::time_point stallAt = Clock::now() + std::chrono::milliseconds(2900);
+    std::vector<Clock::time_point> presses;
+    {
+        const WAside stopper = StallServer(server, stallAt, STALL);
+        for (int i = 0; i < 12; ++i)
+        {
+            presses.push_back(Clock::now());
+            PlayNote(std::int8_t(40 + i % 12), false);
+        }
+    }
+    const std::vector<std::int16_t> samples = SamplesPast(recording, presses.back());
+    std::vector<double> latencies;
+    for (const Clock::time_point press : presses)
+        if (press >= stallAt + STALL + std::chrono::seconds(1))
+            latencies.push_back(Lateness(recording, samples, press));
+    int nMissed = 0;
+    const std::string measured = Heard(latencies, nMissed);
+    AddRow("a 300 ms stall of the server in mid-phrase: the notes pressed 1 s or more after it",
+           "each heard within 60 ms of its press",
+           measured + Verdict(nMissed == 0 &&
+                              *std::max_element(latencies.begin(), latencies.end()) <= 60));
+}
+
+// The server stops for 5 s in mid-phrase; once it goes on, the phrase is stopped, all notes
+// are let go, and half a second later a new note is pressed. Nothing played before the stall's
+// end may be heard after all notes off.
+void MeasureLongStall(const WSinkRecording& recording, const WPulseServer& server)
+{
+    constexpr auto STALL = std::chrono::seconds(5);
+    const Clock::time_point stallAt = Clock::now() + std::chrono::milliseconds(1200);
+    {
+        const WAside stopper = StallServer(server, stallAt, STALL);
+        for (int i = 0; Clock::now() < stallAt + STALL; ++i)
+            PlayNote(std::int8_t(40 + i % 12), false);
+    }
+    const Clock::time_point allOff = Clock::now();
+    AllNotesOff();
+    wxMilliSleep(500);
+    const Clock::time_point press = Clock::now();
+    PlayNote(45, false);
+    const std::vector<std::int16_t> samples = SamplesPast(recording, press);
+    const double dMs = Lateness(recording, samples, press);
+    // Up to the new note's onset, or as long as it could be.
+    const std::size_t iEnd =
+        recording.IndexAt(press + std::chrono::milliseconds(dMs >= 0 ? int(dMs) - 1 : 150));
+    const int nStale = CountOnsets(samples, recording.IndexAt(allOff), iEnd);
+    AddRow("a 5 s stall of the server in mid-phrase, then all notes off and a new note 0.5 s "
+           "later",
+           "no note heard between them; the new note within 150 ms",
+           Format("%d notes heard between them; the new note %s", nStale,
+                  dMs < 0 ? "not heard" : Format("heard %.1f ms after its press", dMs).c_str()) +
+               Verdict(nStale == 0 && dMs >= 0 && dMs <= 150));
+}
+
+// The tuning note held while the server is killed and started again: it must come back by
+// itself.
+void MeasureHeldNoteRestart(WPulseServer& server)
+{
+    PlayTuningNote(49);
+    wxMilliSleep(500);
+    server.Kill();
+    wxMilliSleep(1000);
+    if (!server.Start())
+        return AddRow("a held tuning note across a restart of the sound server",
+                      "sounds again within 2 s of the server being back",
+                      "the server did not start again **goal missed**");
+    const Clock::time_point back = Clock::now();
+    WSinkRecording recording(SINK);
+    const bool bHeard = recording.Hears(double(AUDIBLE) / 32768, std::chrono::seconds(5));
+    const double dMs = Ms(Clock::now() - back);
+    AllNotesOff();
+    AddRow("a held tuning note across a restart of the sound server",
+           "sounds again within 2 s of the server being back",
+           (bHeard ? Format("heard %.0f ms after the server was back", dMs)
+                   : std::string("not heard in 5 s")) +
+               Verdict(bHeard && dMs <= 2000));
 }
 
 // Notes while the server is away are dropped at once; the first after it is back sounds.
@@ -325,10 +545,11 @@ void MeasureRestart(WPulseServer& server)
     const double dPressMs = Ms(Clock::now() - back);
     const double dMs = PlayAndTime(recording, 40);
     AddRow("first note after a restart of the sound server", "<= 2 s after it is back",
-           dMs < 0 ? std::string("not heard")
+           dMs < 0 ? std::string("0 of 1 heard **goal missed**")
                    : Format("heard %.0f ms after the server was back (pressed at %.0f ms); a "
                             "note while it was away returned %.0f ms after its 800, silent",
-                            dPressMs + dMs, dPressMs, dDroppedMs - 800));
+                            dPressMs + dMs, dPressMs, dDroppedMs - 800) +
+                         Verdict(dPressMs + dMs <= 2000));
 }
 
 // The CPU time of a process in clock ticks, from /proc.
@@ -490,9 +711,12 @@ void MeasureAtPulseAudio(const std::string& folder, int nTrials, const std::stri
     if (!OpenMidi())
         return AddRow("PulseAudio", "-", "not measured: OpenMidi failed");
     MeasureGaps(recording, folder);
-    MeasureLatencyActive(recording, nTrials);
+    MeasureLatencyActive(recording, nTrials, false);
+    MeasureLatencyActive(recording, nTrials, true);
     MeasureLatencyAfterRest(recording, 5);
     MeasureSpacing(recording, 20);
+    MeasureShortStall(recording, server);
+    MeasureLongStall(recording, server);
     if (!dump.empty())
     {
         // For listening: raw s16le, mono, 44100 Hz.
@@ -502,6 +726,7 @@ void MeasureAtPulseAudio(const std::string& folder, int nTrials, const std::stri
                    std::streamsize(samples.size() * 2));
     }
     MeasureRestart(server);
+    MeasureHeldNoteRestart(server);
     CloseMidi();
 }
 
