@@ -182,8 +182,8 @@ std::string Heard(const std::vector<double>& latencies, int& nMissed)
     if (heard.empty())
         return text;
     const Stats s = Summarise(heard);
-    return text + Format(", median %.1f ms, 95th percentile %.1f, largest %.1f", s.dMedian,
-                         s.dP95, s.dMax);
+    return text + Format(", median %.1f ms, 95th percentile %.1f, largest %.1f", s.dMedian, s.dP95,
+                         s.dMax);
 }
 
 std::string Verdict(bool bMet)
@@ -364,8 +364,7 @@ void MeasureLatencyActive(const WSinkRecording& recording, int nTrials, bool bLo
     }
     AddRow(Format("press to first audible sample, %d notes 1.5 s apart, %s", nTrials,
                   bLoad ? "under one busy process per core" : "on a quiet machine"),
-           bLoad ? "median <= 60 ms; last ten's median <= first ten's + 20 ms"
-                 : "median <= 30 ms",
+           bLoad ? "median <= 60 ms; last ten's median <= first ten's + 20 ms" : "median <= 30 ms",
            measured + Verdict(bMet));
 }
 
@@ -409,8 +408,8 @@ void MeasureSpacing(const WSinkRecording& recording, int nNotes)
         onsets.push_back(Onset(samples, iFrom, RATE / 2));
     }
     double dWorst = 0, dFirst = 0;
-    const int nHeard = int(std::count_if(onsets.begin(), onsets.end(),
-                                         [](std::size_t iOnset) { return iOnset > 0; }));
+    const int nHeard = int(
+        std::count_if(onsets.begin(), onsets.end(), [](std::size_t iOnset) { return iOnset > 0; }));
     for (std::size_t i = 1; i < onsets.size(); ++i)
     {
         if (!onsets[i] || !onsets[i - 1])

@@ -104,6 +104,6 @@ private:
     // The last attempt to open an output found the sound server there but not answering.
     bool m_bServerHangs = false;
     std::uint64_t m_nAnswers = 0; // to m_bOpenWanted
-    std::string m_failure;         // the causes, when the last attempt failed
+    std::string m_failure;        // the causes, when the last attempt failed
     bool m_bSilenceReported = false;
 };

@@ -221,8 +221,8 @@ TEST_F(SynthSource, AfterAStallTheNextNotesAreOnTimeAgain)
 // the output comes back sounds from then.
 TEST_F(SynthSource, ANoteThatEndedWhileTheOutputStalledIsDropped)
 {
-    const std::vector<Post> posts = {{100ms, NoteOn(60)}, {400ms, NoteOff(60)},
-                                     {500ms, NoteOn(62)}, {1500ms, NoteOff(62)},
+    const std::vector<Post> posts = {{100ms, NoteOn(60)},  {400ms, NoteOff(60)},
+                                     {500ms, NoteOn(62)},  {1500ms, NoteOff(62)},
                                      {1800ms, NoteOn(60)}, {2500ms, NoteOff(60)}};
     std::map<int, Heard> heard = Play(posts, {50ms, 1000ms}, 3000ms);
     EXPECT_GE(heard[62].nOn, 0) << "the held note never sounded";
