@@ -80,7 +80,10 @@ void TunePreset(fluid_synth_t* pSynth, int nSoundFont, int nProgram,
             if (abMeasured[nNote] &&
                 (nNearest < 0 || std::abs(nNote - nKey) < std::abs(nNearest - nKey)))
                 nNearest = nNote;
-        adPitch[nKey] = 100.0 * nKey - adCents[nNearest];
+        // The synthesiser plays whole cents and drops the fraction (FluidSynth 2.3), so a
+        // correction comes nearest as a whole number of cents; the half cent added keeps
+        // rounding errors from dropping it by one.
+        adPitch[nKey] = 100.0 * nKey - std::round(adCents[nNearest]) + 0.5;
     }
     fluid_synth_activate_key_tuning(pSynth, 0, nProgram, "in tune", adPitch, 0);
 }
