@@ -80,13 +80,15 @@ double MeanPitch(const float* pSamples, std::size_t nSamples, double dRate, doub
         return 0;
 
     // Some timbres have a weak fundamental: the strongest of the lowest partials is followed.
+    // The first quarter second tells which, in a quarter of the time.
+    const std::size_t nSampled = std::min(nSamples, std::size_t(dRate / 4));
     int nBest = 0;
     double dBestPower = 0;
     for (int nPartial = 1; nPartial <= 4; ++nPartial)
     {
         double dPower = 0;
         for (const Complex& point :
-             Baseband(pSamples, nSamples, dRate, dNearHz * nPartial, dNearHz))
+             Baseband(pSamples, nSampled, dRate, dNearHz * nPartial, dNearHz))
             dPower += std::norm(point);
         if (dPower > dBestPower)
             dBestPower = dPower, nBest = nPartial;
