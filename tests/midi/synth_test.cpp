@@ -1,5 +1,7 @@
 #include "midi/fluid_synth_device.h"
 #include "midi/pitch.h"
+#include "midi/preset_tuning.h"
+#include "midi/synth_source.h"
 #include "support/scoped_env.h"
 #include "support/stderr_capture.h"
 
@@ -192,6 +194,48 @@ TEST_F(Synth, TheTuningNoteIsInTuneAndThePianoAsItWas)
             EXPECT_NEAR(Cents(dHz, dExpected), 0, c.bTuningNote ? 1 : 0.05)
                 << c.pszName << ": " << dHz << " Hz, expected " << dExpected << " Hz";
         }
+    }
+}
+
+// An audio output applies the messages on its own thread, through its source: the correction
+// comes with the program change there too, for the note on right after it.
+TEST_F(Synth, TheCorrectionComesWithTheProgramChangeAsAnOutputAppliesIt)
+{
+    for (const std::string& soundFont : soundFonts)
+    {
+        SCOPED_TRACE(soundFont);
+        fluid_settings_t* pSettings = new_fluid_settings();
+        fluid_settings_setnum(pSettings, "synth.sample-rate", RATE);
+        fluid_settings_setint(pSettings, "synth.midi-channels", 32);
+        fluid_synth_t* pSynth = new_fluid_synth(pSettings);
+        TunePreset(pSynth, fluid_synth_sfload(pSynth, soundFont.c_str(), 1), 68, {69}, 64, 16);
+        // On a clock that stands still, whatever is posted takes effect in the next block.
+        WSynthSource source(pSynth, std::chrono::seconds(3),
+                            [] { return WSynthSource::Clock::time_point(std::chrono::hours(1)); });
+        const auto pitchAfter = [&](std::uint32_t nProgramChange)
+        {
+            source.Post(nProgramChange);
+            source.Post(Msg(0x90, 69, 64));
+            Sound sound;
+            std::vector<float> block(2 * 64);
+            for (int nFrame = 0; nFrame < RATE * HELD_MS / 1000; nFrame += 64)
+            {
+                source.Render(block.data(), 64);
+                for (std::size_t i = 0; i < block.size(); i += 2)
+                {
+                    sound.left.push_back(block[i]);
+                    sound.right.push_back(block[i + 1]);
+                }
+            }
+            source.PostReset();
+            source.Render(block.data(), 64);
+            return PitchHeld(sound, 69);
+        };
+        EXPECT_NEAR(Cents(pitchAfter(Msg(0xC0, 68, 0)), 440), 0, 1) << "the oboe";
+        EXPECT_NEAR(Cents(pitchAfter(Msg(0xC0, 0, 0)), PlainPianoPitch(soundFont, 69)), 0, 0.05)
+            << "the piano";
+        delete_fluid_synth(pSynth);
+        delete_fluid_settings(pSettings);
     }
 }
 
