@@ -585,9 +585,10 @@ void MeasureTuningNotePitch()
             const double dPlain = PlainOboePitch(soundFont, note.nNote, note.dHz);
             const auto cents = [&](double dPitch) { return 1200 * std::log2(dPitch / note.dHz); };
             AddRow(figure, goal,
-                   dHz > 0 ? Format("%.3f Hz (%+.2f cents, %d gaps); the oboe's samples: %.3f Hz "
-                                    "(%+.2f cents)",
-                                    dHz, cents(dHz), nGaps, dPlain, cents(dPlain))
+                   dHz > 0 ? Format("%.3f Hz (%+.2f cents, %d gap%s); the oboe's samples: %.3f "
+                                    "Hz (%+.2f cents)",
+                                    dHz, cents(dHz), nGaps, nGaps == 1 ? "" : "s", dPlain,
+                                    cents(dPlain))
                            : std::string("no tone heard"));
         }
         if (bOpen)
