@@ -9,9 +9,12 @@
 //
 //     midi_bench --program PATH [--notes N] [--dump FILE]
 #include "midi/fluid_synth_device.h"
+#include "midi/midi_device.h"
 #include "midi/piano.h"
+#include "midi/pitch.h"
 #include "support/pulse_server.h"
 
+#include <fluidsynth.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -729,6 +732,98 @@ void MeasureAtPulseAudio(const std::string& folder, int nTrials, const std::stri
     CloseMidi();
 }
 
+// The oboe's note as a plain synthesiser plays it, offline: the pitch of its samples, with no
+// correction of ours.
+double PlainOboePitch(const std::string& soundFont, int nNote, double dNearHz)
+{
+    fluid_settings_t* pSettings = new_fluid_settings();
+    fluid_settings_setnum(pSettings, "synth.sample-rate", RATE);
+    fluid_synth_t* pSynth = new_fluid_synth(pSettings);
+    double dHz = 0;
+    if (fluid_synth_sfload(pSynth, soundFont.c_str(), 1) != FLUID_FAILED)
+    {
+        fluid_synth_program_change(pSynth, 0, PROGRAM_OBOE);
+        fluid_synth_noteon(pSynth, 0, nNote, 64);
+        std::vector<float> left(std::size_t(RATE) * 7 / 2), right(left.size());
+        fluid_synth_write_float(pSynth, int(left.size()), left.data(), 0, 1, right.data(), 0, 1);
+        for (std::size_t i = 0; i < left.size(); ++i)
+            left[i] += right[i];
+        dHz = MeanPitch(left.data() + RATE, left.size() - RATE, RATE, dNearHz);
+    }
+    delete_fluid_synth(pSynth);
+    delete_fluid_settings(pSettings);
+    return dHz;
+}
+
+// The held tuning note as a user hears it, with the smallest and the largest GM SoundFont
+// Debian has: its mean pitch at the sink of a server of its own from 1 s to 3.5 s after
+// PlayTuningNote (past the oboe's attack), beside the pitch of the oboe's samples.
+void MeasureTuningNotePitch()
+{
+    WPulseServer server({.sinks = {SINK}});
+    if (!server.IsUp())
+        return AddRow("tuning note", "-", "not measured: pulseaudio could not be started");
+    struct Note
+    {
+        std::int8_t nKey;
+        int nNote; // its MIDI note
+        const char* pszName;
+        double dHz;
+    };
+    const Note notes[] = {{49, 69, "A4", 440.0}, {50, 70, "B flat 4", 466.1638}};
+    for (const std::string soundFont :
+         {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"})
+    {
+        const std::string name = std::filesystem::path(soundFont).filename();
+        const WMidiDeviceOpener previous = SetMidiDeviceOpener(
+            [soundFont] { return WFluidSynthDevice::Open({.soundFonts = {soundFont}}); });
+        WSinkRecording recording(SINK);
+        recording.WaitFor(std::chrono::milliseconds(1));
+        const bool bOpen = OpenMidi();
+        for (const Note& note : notes)
+        {
+            const std::string figure = Format("tuning note %s with %s at the sink, 1-3.5 s into it",
+                                              note.pszName, name.c_str());
+            const std::string goal = Format("%.2f Hz, within 1 cent", note.dHz);
+            if (!bOpen)
+            {
+                AddRow(figure, goal, "not measured: OpenMidi failed");
+                continue;
+            }
+            // As the Tuning dialog plays them: A4 first, then B flat 4 as the user picks it.
+            const Clock::time_point call = Clock::now();
+            PlayTuningNote(note.nKey);
+            wxMilliSleep(3600);
+            const Clock::time_point end = call + std::chrono::milliseconds(3500);
+            WaitUntil([&] { return recording.Frames() > recording.IndexAt(end); },
+                      std::chrono::seconds(5));
+            const std::vector<std::int16_t> samples = recording.Samples();
+            const std::size_t iFrom = recording.IndexAt(call + std::chrono::seconds(1));
+            const std::size_t iTo = std::min(samples.size(), recording.IndexAt(end));
+            std::vector<float> held;
+            for (std::size_t i = iFrom; i < iTo; ++i)
+                held.push_back(float(samples[i]) / 32768);
+            const double dHz = MeanPitch(held.data(), held.size(), RATE, note.dHz);
+            // A gap the sink filled with silence would hold the note's phase back.
+            const int nGaps = CountGaps(samples, iFrom, iTo);
+            const double dPlain = PlainOboePitch(soundFont, note.nNote, note.dHz);
+            const auto cents = [&](double dPitch) { return 1200 * std::log2(dPitch / note.dHz); };
+            AddRow(figure, goal,
+                   dHz > 0 ? Format("%.3f Hz (%+.2f cents, %d gap%s); the oboe's samples: %.3f "
+                                    "Hz (%+.2f cents)",
+                                    dHz, cents(dHz), nGaps, nGaps == 1 ? "" : "s", dPlain,
+                                    cents(dPlain))
+                           : std::string("no tone heard"));
+        }
+        if (bOpen)
+        {
+            AllNotesOff();
+            CloseMidi();
+        }
+        SetMidiDeviceOpener(previous);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -755,6 +850,7 @@ int main(int argc, char** argv)
     if (!program.empty())
         MeasureCpuAtRest(program, folder);
     MeasurePipeWire(folder);
+    MeasureTuningNotePitch();
     std::filesystem::remove_all(folder);
 
     std::printf("\n| figure | goal | measured | load |\n|---|---|---|---|\n");

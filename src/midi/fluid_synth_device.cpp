@@ -1,10 +1,13 @@
 #include "midi/fluid_synth_device.h"
 
+#include "midi/preset_tuning.h"
+
 #include <fluidsynth.h>
 #include <wx/log.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <utility>
 
@@ -28,6 +31,10 @@ constexpr std::chrono::milliseconds RETRY_INTERVAL{500};
 
 // The channels a message can reach.
 constexpr int MESSAGE_CHANNELS = 16;
+
+// The held tuning note, A4 or B flat 4, at the velocity of every note the program plays.
+constexpr std::initializer_list<int> TUNING_NOTES = {69, 70};
+constexpr int VELOCITY = 64;
 
 // The synthesiser would print its errors to stderr; the causes that matter are reported here
 // instead.
@@ -90,11 +97,12 @@ std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& option
         fluid_settings_setint(pSettings, "synth.dynamic-sample-loading", 1);
         fluid_settings_setnum(pSettings, "synth.sample-rate", SAMPLE_RATE);
         fluid_settings_setnum(pSettings, "synth.gain", SYNTH_GAIN);
-        // A channel for each kept program past the ones messages reach, in sixteens.
-        const int nKept = int(options.keptPrograms.size());
+        // Past the ones messages reach, a channel for each kept program and one to measure the
+        // oboe on, in sixteens.
+        const int nSpare = int(options.keptPrograms.size()) + 1;
         fluid_settings_setint(pSettings, "synth.midi-channels",
                               MESSAGE_CHANNELS *
-                                  (1 + (nKept + MESSAGE_CHANNELS - 1) / MESSAGE_CHANNELS));
+                                  (1 + (nSpare + MESSAGE_CHANNELS - 1) / MESSAGE_CHANNELS));
         pSynth = pDevice->m_pSynth = new_fluid_synth(pSettings);
     }
     if (!pSynth)
@@ -139,6 +147,9 @@ std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& option
     int nChannel = MESSAGE_CHANNELS;
     for (const int nProgram : options.keptPrograms)
         fluid_synth_program_select(pSynth, nChannel++, nSoundFont, 0, nProgram);
+    // The oboe's samples are out of tune by a few cents in both Debian GM SoundFonts, one sharp
+    // and one flat: too much for a note to tune an instrument to.
+    TunePreset(pSynth, nSoundFont, PROGRAM_OBOE, TUNING_NOTES, VELOCITY, nChannel);
 
     pDevice->m_outputs = options.outputs;
     pDevice->m_pSource = std::make_unique<WSynthSource>(pSynth, options.restDelay);

@@ -1,5 +1,7 @@
 #include "midi/synth_source.h"
 
+#include "midi/preset_tuning.h"
+
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -220,6 +222,7 @@ void ApplyMessage(fluid_synth_t* pSynth, std::uint32_t nMsg)
         break;
     case 0xC0:
         fluid_synth_program_change(pSynth, nChannel, nData1);
+        ApplyPresetTuning(pSynth, nChannel);
         break;
     case 0xD0:
         fluid_synth_channel_pressure(pSynth, nChannel, nData1);

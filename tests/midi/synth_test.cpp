@@ -1,7 +1,11 @@
 #include "midi/fluid_synth_device.h"
+#include "midi/pitch.h"
+#include "midi/preset_tuning.h"
+#include "midi/synth_source.h"
 #include "support/scoped_env.h"
 #include "support/stderr_capture.h"
 
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
@@ -69,67 +73,60 @@ double Dbfs(float fPeak)
     return 20 * std::log10(std::max(fPeak, 1e-9f));
 }
 
-// Fundamental frequency of a steady stretch of x by its normalised autocorrelation: the
-// first lag whose peak comes near the best one (so no octave slips), then refined over many
-// periods, which a note's partials share.
-double Pitch(const std::vector<float>& x)
-{
-    const int nMaxLag = RATE / 50;
-    const int n = int(x.size()) - nMaxLag;
-    auto nsdf = [&](int nLag)
-    {
-        double dR = 0, dM = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            dR += double(x[i]) * x[i + nLag];
-            dM += double(x[i]) * x[i] + double(x[i + nLag]) * x[i + nLag];
-        }
-        return dM > 0 ? 2 * dR / dM : 0;
-    };
-    std::vector<double> v(nMaxLag + 2);
-    for (int nLag = 0; nLag < int(v.size()); ++nLag)
-        v[nLag] = nsdf(nLag);
-    auto peakAt = [&](int i) { return v[i] >= v[i - 1] && v[i] >= v[i + 1]; };
-    double dBest = 0;
-    for (int i = RATE / 2000; i <= nMaxLag; ++i)
-        if (peakAt(i))
-            dBest = std::max(dBest, v[i]);
-    int iPeriod = 0;
-    for (int i = RATE / 2000; i <= nMaxLag && !iPeriod; ++i)
-        if (v[i] > 0.9 * dBest && peakAt(i))
-            iPeriod = i;
-    if (!iPeriod)
-        return 0;
-
-    // The peak near as many whole periods as fit, between samples by a parabola.
-    const int nPeriods = std::max(1, nMaxLag / iPeriod - 1);
-    int iPeak = iPeriod * nPeriods;
-    while (iPeak < nMaxLag && v[iPeak + 1] > v[iPeak])
-        ++iPeak;
-    while (iPeak > 1 && v[iPeak - 1] > v[iPeak])
-        --iPeak;
-    const double a = v[iPeak - 1], b = v[iPeak], c = v[iPeak + 1];
-    const double dLag = iPeak + 0.5 * (a - c) / (a - 2 * b + c);
-    return RATE * nPeriods / dLag;
-}
-
 double Cents(double dFreq, double dExpected)
 {
     return 1200 * std::log2(dFreq / dExpected);
 }
 
-// The pitch of a note from 0.3 s to 0.6 s after its note on, past the attack.
-double PitchOfNote(WFluidSynthDevice& synth, int nProgram, int nNote)
+double EqualTemperedHz(int nNote)
 {
-    synth.SendShortMsg(Msg(0xC0, nProgram, 0));
-    synth.SendShortMsg(Msg(0x90, nNote, 64));
-    const Sound sound = Render(synth, 600);
+    return 440 * std::exp2((nNote - 69) / 12.0);
+}
+
+// A held note as a listener tuning to it hears it: from 1 s to 3 s after its note on, past
+// the sample's attack, where its loop (with the vibrato recorded in it) repeats.
+constexpr int HELD_MS = 3000;
+
+double PitchHeld(const Sound& sound, int nNote)
+{
     std::vector<float> mono;
-    for (std::size_t i = RATE * 3 / 10; i < sound.left.size(); ++i)
+    for (std::size_t i = RATE; i < sound.left.size(); ++i)
         mono.push_back(sound.left[i] + sound.right[i]);
+    return MeanPitch(mono.data(), mono.size(), RATE, EqualTemperedHz(nNote));
+}
+
+// The pitch of a note sent after messages, in Hz; then every voice is cut.
+double PitchAfter(WFluidSynthDevice& synth, const std::vector<std::uint32_t>& messages, int nNote)
+{
+    for (const std::uint32_t nMsg : messages)
+        synth.SendShortMsg(nMsg);
+    synth.SendShortMsg(Msg(0x90, nNote, 64));
+    const double dHz = PitchHeld(Render(synth, HELD_MS), nNote);
     synth.Reset();
     Render(synth, 500);
-    return Pitch(mono);
+    return dHz;
+}
+
+// The pitch of a piano note as the synthesiser plays it with no correction of ours.
+double PlainPianoPitch(const std::string& soundFont, int nNote)
+{
+    fluid_settings_t* pSettings = new_fluid_settings();
+    fluid_settings_setnum(pSettings, "synth.sample-rate", RATE);
+    fluid_synth_t* pSynth = new_fluid_synth(pSettings);
+    double dHz = 0;
+    if (fluid_synth_sfload(pSynth, soundFont.c_str(), 1) != FLUID_FAILED)
+    {
+        fluid_synth_noteon(pSynth, 0, nNote, 64);
+        Sound sound;
+        sound.left.resize(RATE * HELD_MS / 1000);
+        sound.right.resize(sound.left.size());
+        fluid_synth_write_float(pSynth, int(sound.left.size()), sound.left.data(), 0, 1,
+                                sound.right.data(), 0, 1);
+        dHz = PitchHeld(sound, nNote);
+    }
+    delete_fluid_synth(pSynth);
+    delete_fluid_settings(pSettings);
+    return dHz;
 }
 
 // Opens the synthesiser as the program does, without an audio device.
@@ -161,30 +158,85 @@ protected:
     std::vector<std::string> soundFonts;
 };
 
-TEST_F(Synth, NotesSoundAtTheirPitch)
+// The oboe's samples are a few cents off in both Debian SoundFonts (+3.8 cents in FluidR3_GM,
+// -4.4 in TimGM6mb); the synthesiser corrects them, and only them.
+TEST_F(Synth, TheTuningNoteIsInTuneAndThePianoAsItWas)
 {
+    const std::uint32_t allNotesOff = Msg(0xB0, 123, 0);
     struct Case
     {
         const char* pszName;
-        int nProgram, nNote;
-        double dFreq, dToleranceCents;
+        std::vector<std::uint32_t> messages; // as the program sends them before the note on
+        int nNote;
+        bool bTuningNote;
     };
     const Case cases[] = {
-        // Some GM SoundFonts stretch the piano's tuning.
-        {"piano C4", 0, 60, 261.63, 15},
-        {"oboe A4", 68, 69, 440.00, 5},
-        {"oboe B flat 4", 68, 70, 466.16, 5},
+        {"piano A4 before the tuning note", {}, 69, false},
+        {"tuning note A4", {allNotesOff, Msg(0xC0, 68, 0)}, 69, true},
+        {"tuning note B flat 4", {allNotesOff}, 70, true},
+        {"piano A4 after the tuning note", {Msg(0xC0, 0, 0)}, 69, false},
+        {"piano B flat 4", {}, 70, false},
+        {"piano C4", {}, 60, false},
     };
-    ForEachSoundFont(
-        [&](WFluidSynthDevice& synth)
+    for (const std::string& soundFont : soundFonts)
+    {
+        SCOPED_TRACE(soundFont);
+        const std::unique_ptr<WFluidSynthDevice> pSynth =
+            WFluidSynthDevice::Open({.soundFonts = {soundFont}, .outputs = {}});
+        ASSERT_TRUE(pSynth);
+        pSynth->SendShortMsg(Msg(0xB0, 0, 0));
+        pSynth->SendShortMsg(Msg(0xC0, 0, 0));
+        for (const Case& c : cases)
         {
-            for (const Case& c : cases)
+            const double dHz = PitchAfter(*pSynth, c.messages, c.nNote);
+            const double dExpected =
+                c.bTuningNote ? EqualTemperedHz(c.nNote) : PlainPianoPitch(soundFont, c.nNote);
+            EXPECT_NEAR(Cents(dHz, dExpected), 0, c.bTuningNote ? 1 : 0.05)
+                << c.pszName << ": " << dHz << " Hz, expected " << dExpected << " Hz";
+        }
+    }
+}
+
+// An audio output applies the messages on its own thread, through its source: the correction
+// comes with the program change there too, for the note on right after it.
+TEST_F(Synth, TheCorrectionComesWithTheProgramChangeAsAnOutputAppliesIt)
+{
+    for (const std::string& soundFont : soundFonts)
+    {
+        SCOPED_TRACE(soundFont);
+        fluid_settings_t* pSettings = new_fluid_settings();
+        fluid_settings_setnum(pSettings, "synth.sample-rate", RATE);
+        fluid_settings_setint(pSettings, "synth.midi-channels", 32);
+        fluid_synth_t* pSynth = new_fluid_synth(pSettings);
+        TunePreset(pSynth, fluid_synth_sfload(pSynth, soundFont.c_str(), 1), 68, {69}, 64, 16);
+        // On a clock that stands still, whatever is posted takes effect in the next block.
+        WSynthSource source(pSynth, std::chrono::seconds(3),
+                            [] { return WSynthSource::Clock::time_point(std::chrono::hours(1)); });
+        const auto pitchAfter = [&](std::uint32_t nProgramChange)
+        {
+            source.Post(nProgramChange);
+            source.Post(Msg(0x90, 69, 64));
+            Sound sound;
+            std::vector<float> block(2 * 64);
+            for (int nFrame = 0; nFrame < RATE * HELD_MS / 1000; nFrame += 64)
             {
-                const double dFreq = PitchOfNote(synth, c.nProgram, c.nNote);
-                EXPECT_NEAR(Cents(dFreq, c.dFreq), 0, c.dToleranceCents)
-                    << c.pszName << ": " << dFreq << " Hz";
+                source.Render(block.data(), 64);
+                for (std::size_t i = 0; i < block.size(); i += 2)
+                {
+                    sound.left.push_back(block[i]);
+                    sound.right.push_back(block[i + 1]);
+                }
             }
-        });
+            source.PostReset();
+            source.Render(block.data(), 64);
+            return PitchHeld(sound, 69);
+        };
+        EXPECT_NEAR(Cents(pitchAfter(Msg(0xC0, 68, 0)), 440), 0, 1) << "the oboe";
+        EXPECT_NEAR(Cents(pitchAfter(Msg(0xC0, 0, 0)), PlainPianoPitch(soundFont, 69)), 0, 0.05)
+            << "the piano";
+        delete_fluid_synth(pSynth);
+        delete_fluid_settings(pSettings);
+    }
 }
 
 TEST_F(Synth, PianoAtVelocity64PeaksAtAComfortableLevel)
