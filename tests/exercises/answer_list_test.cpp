@@ -1,0 +1,173 @@
+// The answer controls of the three recognition panels under the real keyboard and mouse: moving
+// the focus into one answers nothing, choosing a row answers.
+#include "recognition_test_util.h"
+
+#include "exercises/auto_repeat_dlg.h"
+#include "exercises/ravero_panel.h"
+
+#include <wx/button.h>
+#include <wx/ctrlsub.h>
+#include <wx/listbox.h>
+#include <wx/uiaction.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct AnswerControl
+{
+    const char* pszName;
+    int nMode;
+    const char* pszAnswer; // XRC name of the answer list or choice
+    const char* pszPlay;   // XRC name of the Play button
+    bool bDialog;          // Play opens the playing dialog
+};
+
+void PrintTo(const AnswerControl& c, std::ostream* pOut)
+{
+    *pOut << c.pszAnswer;
+}
+
+const AnswerControl kNote = {"Note", 0, "IDC_NOTE", "IDB_PLAY_NOTE", false};
+const AnswerControl kInterval = {"Interval", 1, "IDC_INTERVAL", "IDB_PLAY", false};
+const AnswerControl kScale = {"Scale", 2, "IDC_SCALE", "IDB_PLAY", true};
+
+class AnswerListTest : public RecognitionTest
+{
+protected:
+    // Opens the panel of c with a question asked, the pointer resting on the panel away from
+    // the answer control (keys go to the window under it) and the focus on the Play button.
+    void AskWithFocusOnPlay(const AnswerControl& c)
+    {
+        m_pPanel = OpenModePanel<WRaveroPanel>(c.nMode);
+        ASSERT_TRUE(m_pPanel);
+        m_pAnswer = FindControl<wxControlWithItems>(m_pPanel, c.pszAnswer);
+        m_pStatus = FindControl<wxStaticText>(m_pPanel, "IDT_STATUS");
+        m_pPlay = FindControl<wxButton>(m_pPanel, c.pszPlay);
+        ASSERT_TRUE(m_pAnswer && m_pStatus && m_pPlay);
+        m_pAnswer->Bind(wxEVT_LISTBOX, &AnswerListTest::CountChoice, this);
+        m_pAnswer->Bind(wxEVT_CHOICE, &AnswerListTest::CountChoice, this);
+
+        if (c.bDialog)
+        {
+            WhenModal<WAutoRepeatDlg> stop([](WAutoRepeatDlg* pDlg) { Click(pDlg, wxID_OK); });
+            Click(m_pPlay);
+            ASSERT_TRUE(stop.Happened());
+        }
+        else
+        {
+            Click(m_pPlay);
+            ASSERT_FALSE(Midi().NoteOns().empty());
+        }
+        ASSERT_EQ(m_pStatus->GetLabel(), "");
+
+        wxUIActionSimulator().MouseMove(m_pPanel->GetScreenPosition() + wxPoint(3, 3));
+        m_pPlay->SetFocus();
+        ASSERT_TRUE(WaitUntil([&] { return HasKeyboardFocus(m_pPlay); }));
+    }
+
+    // Tab from the Play button into the answer control: past the give-up button.
+    void TabIntoAnswer()
+    {
+        PressKey(WXK_TAB);
+        PressKey(WXK_TAB);
+        ASSERT_TRUE(WaitUntil([&] { return HasKeyboardFocus(m_pAnswer); }))
+            << "Tab, Tab from the Play button did not reach the answer control";
+        FlushEvents();
+    }
+
+    static bool IsVerdict(const wxString& status)
+    {
+        return status == "Sorry, please try again." || status == "Yes, that's correct!";
+    }
+
+    void CountChoice(wxCommandEvent& event)
+    {
+        m_choices.push_back(event.GetInt());
+        event.Skip();
+    }
+
+    WRaveroPanel* m_pPanel = nullptr;
+    wxControlWithItems* m_pAnswer = nullptr;
+    wxStaticText* m_pStatus = nullptr;
+    wxButton* m_pPlay = nullptr;
+    std::vector<int> m_choices; // the rows the control reported as chosen, in order
+};
+
+struct KeyCase
+{
+    AnswerControl control;
+    int nKey;    // pressed once the answer control has the focus
+    int nChoice; // the row it chooses
+};
+
+void PrintTo(const KeyCase& c, std::ostream* pOut)
+{
+    *pOut << c.control.pszAnswer << ", key " << c.nKey;
+}
+
+class AnswerKeyTest : public AnswerListTest, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(AnswerKeyTest, TabIntoTheAnswerChoosesNothingAndAKeyThenChoosesARow)
+{
+    const KeyCase& c = GetParam();
+    AskWithFocusOnPlay(c.control);
+    TabIntoAnswer();
+    EXPECT_EQ(m_pAnswer->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(m_pStatus->GetLabel(), "") << "the focus gave an answer";
+    EXPECT_TRUE(m_choices.empty());
+
+    PressKey(c.nKey);
+    ASSERT_TRUE(WaitUntil([&] { return !m_choices.empty(); })) << "the key chose nothing";
+    FlushEvents();
+    EXPECT_EQ(m_choices, std::vector<int>{c.nChoice});
+    EXPECT_EQ(m_pAnswer->GetSelection(), c.nChoice);
+    EXPECT_TRUE(IsVerdict(m_pStatus->GetLabel())) << m_pStatus->GetLabel();
+}
+
+// Down chooses the row the focus outline is on, the first; Space chooses it in a list.
+const KeyCase kKeyCases[] = {
+    {kNote, WXK_DOWN, 0},      {kInterval, WXK_DOWN, 0}, {kScale, WXK_DOWN, 0},
+    {kInterval, WXK_SPACE, 0}, {kScale, WXK_SPACE, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(, AnswerKeyTest, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& info)
+                         {
+                             return std::string(info.param.control.pszName) +
+                                    (info.param.nKey == WXK_DOWN ? "Down" : "Space");
+                         });
+
+class AnswerClickTest : public AnswerListTest, public ::testing::WithParamInterface<AnswerControl>
+{
+};
+
+// A click into the list gives it the focus on the way, as Tab does: it still chooses the clicked
+// row, and that row alone.
+TEST_P(AnswerClickTest, AClickIntoTheListChoosesTheClickedRowAlone)
+{
+    AskWithFocusOnPlay(GetParam());
+    auto* pList = static_cast<wxListBox*>(m_pAnswer);
+    const wxRect rect = pList->GetScreenRect();
+    const wxPoint point(rect.x + rect.width / 3, rect.y + rect.height * 3 / 5);
+    const int nRow = pList->HitTest(pList->ScreenToClient(point));
+    ASSERT_GT(nRow, 0);
+
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(point);
+    simulator.MouseClick();
+    ASSERT_TRUE(WaitUntil([&] { return pList->GetSelection() == nRow; }));
+    FlushEvents();
+    EXPECT_EQ(m_choices, std::vector<int>{nRow});
+    EXPECT_TRUE(IsVerdict(m_pStatus->GetLabel())) << m_pStatus->GetLabel();
+}
+
+INSTANTIATE_TEST_SUITE_P(, AnswerClickTest, ::testing::Values(kInterval, kScale),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+
+} // namespace
