@@ -91,6 +91,13 @@ void ReportTypedValuesOutOfRange(wxSpinCtrl* pSpin)
         GConnectFlags(0));
 }
 
+void ShowRealScrollbar(wxListBox* pList)
+{
+    GtkWidget* pScrolled = pList->GetHandle();
+    if (GTK_IS_SCROLLED_WINDOW(pScrolled))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(pScrolled), FALSE);
+}
+
 namespace
 {
 

@@ -22,6 +22,11 @@ void TakeNewMnemonics(wxWindow* pWindow);
 // limits.
 void ReportTypedValuesOutOfRange(wxSpinCtrl* pSpin);
 
+// GTK's overlay scrollbars stay invisible until the pointer rests on the list, so a list with
+// more rows than it shows looks complete. pList shows a real scrollbar whenever its rows do
+// not all fit.
+void ShowRealScrollbar(wxListBox* pList);
+
 // GTK puts a list's cursor on its first row when the list takes the focus without a cursor
 // (Tab into it), and selects that row: the toolkit reports it as the user's choice. pList
 // takes the focus with nothing selected instead; the cursor still goes to the first row, from

@@ -69,6 +69,7 @@ void FillScaleAndKeyChoices(wxChoice* pScaleMode, wxChoice* pKeySignature)
 void PrepareAnswerList(wxListBox* pList)
 {
     SelectNothingOnFocus(pList);
+    ShowRealScrollbar(pList);
 }
 
 void ShowStatus(wxStaticText* pStatus, const wxString& text, int nWrapWidth)

@@ -34,7 +34,7 @@ void SetScaleModeFromChoice(wxChoice* pScaleMode);
 void FillScaleAndKeyChoices(wxChoice* pScaleMode, wxChoice* pKeySignature);
 
 // Makes pList an answer list as the user expects one: the focus moving into it chooses
-// nothing.
+// nothing, and a scrollbar shows when its rows do not all fit.
 void PrepareAnswerList(wxListBox* pList);
 
 // Shows text in a panel's status text, broken into lines of at most nWrapWidth pixels, or of

@@ -1,15 +1,20 @@
 // The answer controls of the three recognition panels under the real keyboard and mouse: moving
-// the focus into one answers nothing, choosing a row answers.
+// the focus into one answers nothing, choosing a row answers; a list whose rows do not all fit
+// shows a scrollbar the user can see.
 #include "recognition_test_util.h"
 
 #include "exercises/auto_repeat_dlg.h"
 #include "exercises/ravero_panel.h"
+#include "support/screen_grab.h"
 
 #include <wx/button.h>
 #include <wx/ctrlsub.h>
 #include <wx/listbox.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -168,6 +173,82 @@ TEST_P(AnswerClickTest, AClickIntoTheListChoosesTheClickedRowAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(, AnswerClickTest, ::testing::Values(kInterval, kScale),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+
+struct ScrollbarCase
+{
+    const char* pszName;
+    int nMode;
+    const char* pszSettings;
+    const char* pszList;
+    bool bScrollbar; // the rows do not all fit
+};
+
+void PrintTo(const ScrollbarCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
+
+class ScrollbarTest : public RecognitionTest, public ::testing::WithParamInterface<ScrollbarCase>
+{
+};
+
+// The share of the pixel rows of a list's picture whose right end, where a scrollbar stands,
+// shows anything but the list's background (its most common colour).
+double ShareOfRowsMarkedAtTheRightEnd(const ScreenPicture& picture)
+{
+    std::map<std::uint32_t, int> counts;
+    for (std::uint32_t nPixel : picture.pixels)
+        ++counts[nPixel];
+    const std::uint32_t nBackground =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    // Inside the frame, past the rows' texts.
+    const int nWidth = picture.rect.width;
+    const int nMargin = 3;
+    int nMarked = 0, nRows = 0;
+    for (int y = nMargin; y < picture.rect.height - nMargin; ++y, ++nRows)
+        for (int x = nWidth - 16; x < nWidth - nMargin; ++x)
+            if (picture.pixels[static_cast<std::size_t>(y) * nWidth + x] != nBackground)
+            {
+                ++nMarked;
+                break;
+            }
+    return nRows ? static_cast<double>(nMarked) / nRows : 0.0;
+}
+
+TEST_P(ScrollbarTest, AListShowsAScrollbarWhereItsRowsDoNotAllFit)
+{
+    const ScrollbarCase& c = GetParam();
+    LoadSettingsFile(c.pszSettings);
+    WRaveroPanel* pPanel = OpenModePanel<WRaveroPanel>(c.nMode);
+    ASSERT_TRUE(pPanel);
+    auto* pList = FindControl<wxListBox>(pPanel, c.pszList);
+    ASSERT_TRUE(pList);
+    // GTK's overlay scrollbar shows while the pointer is on the list; the user's eye has no
+    // pointer.
+    wxUIActionSimulator().MouseMove(pPanel->GetScreenPosition() + wxPoint(3, 3));
+    const wxRect rect = pList->GetScreenRect();
+    const ScreenPicture picture = SettledScreen(rect);
+    picture.Save(std::string("answer-list-") + c.pszName + ".png");
+
+    const double share = ShareOfRowsMarkedAtTheRightEnd(picture);
+    if (c.bScrollbar)
+        EXPECT_GT(share, 0.95) << "no scrollbar to be seen";
+    else
+        EXPECT_EQ(share, 0.0) << "a scrollbar over rows that all fit";
+}
+
+// The interval list has room for nine rows and lists unison up to the biggest interval.
+const ScrollbarCase kScrollbarCases[] = {
+    {"IntervalsUpToTheOctave", 1, "RandomIntervalSize=12\n", "IDC_INTERVAL", true},
+    {"IntervalsUpToTheFifth", 1, "RandomIntervalSize=7\n", "IDC_INTERVAL", false},
+    {"AllScales", 2, "ScaleChoiceMask=32767\n", "IDC_SCALE", true},
+    {"ThreeScales", 2, "ScaleChoiceMask=7\n", "IDC_SCALE", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(, ScrollbarTest, ::testing::ValuesIn(kScrollbarCases),
                          [](const auto& info) { return std::string(info.param.pszName); });
 
 } // namespace
