@@ -214,6 +214,9 @@ void WFrame::SetPanel(WRaveroPanel* pPanel)
     // places its controls at the sizes their contents give them now.
     Layout();
     pPanel->Layout();
+    // As in a dialog, the first control in tab order takes the focus, so that Enter and Space
+    // work at once; the control that had it went with the old panel.
+    pPanel->SetFocus();
 }
 
 void WFrame::OpenMode(int nId)

@@ -1,5 +1,6 @@
 #include "app/gtk_support.h"
 
+#include <wx/listbox.h>
 #include <wx/spinctrl.h>
 #include <wx/window.h>
 
@@ -88,4 +89,58 @@ void ReportTypedValuesOutOfRange(wxSpinCtrl* pSpin)
         pButton, "output", G_CALLBACK(OnSpinOutput), pTyped,
         [](gpointer pData, GClosure*) { delete static_cast<TypedOutOfRange*>(pData); },
         GConnectFlags(0));
+}
+
+void ShowRealScrollbar(wxListBox* pList)
+{
+    GtkWidget* pScrolled = pList->GetHandle();
+    if (GTK_IS_SCROLLED_WINDOW(pScrolled))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(pScrolled), FALSE);
+}
+
+namespace
+{
+
+// The selection mode a list had before it took the focus, plus one; none while it has it.
+const char* const kModeBeforeFocus = "phrasello-mode-before-focus";
+
+// Before GTK's own handler, which puts the cursor of a view without one on the first row and
+// selects that row. No selection mode, no selection: the cursor goes there all the same.
+void BeforeListGrabsFocus(GtkWidget* pWidget, gpointer)
+{
+    GtkTreeView* pView = GTK_TREE_VIEW(pWidget);
+    GtkTreePath* pCursor = nullptr;
+    gtk_tree_view_get_cursor(pView, &pCursor, nullptr);
+    if (pCursor)
+    {
+        gtk_tree_path_free(pCursor);
+        return;
+    }
+    // GTK would put the cursor on a selected row, which stays selected.
+    GtkTreeSelection* pSelection = gtk_tree_view_get_selection(pView);
+    if (gtk_tree_selection_count_selected_rows(pSelection) > 0)
+        return;
+    g_object_set_data(G_OBJECT(pView), kModeBeforeFocus,
+                      GINT_TO_POINTER(gtk_tree_selection_get_mode(pSelection) + 1));
+    gtk_tree_selection_set_mode(pSelection, GTK_SELECTION_NONE);
+}
+
+void AfterListGrabsFocus(GtkWidget* pWidget, gpointer)
+{
+    const int nMode = GPOINTER_TO_INT(g_object_steal_data(G_OBJECT(pWidget), kModeBeforeFocus));
+    if (nMode > 0)
+        gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(pWidget)),
+                                    static_cast<GtkSelectionMode>(nMode - 1));
+}
+
+} // namespace
+
+void SelectNothingOnFocus(wxListBox* pList)
+{
+    GtkWidget* pScrolled = pList->GetHandle();
+    GtkWidget* pView = GTK_IS_BIN(pScrolled) ? gtk_bin_get_child(GTK_BIN(pScrolled)) : nullptr;
+    if (!GTK_IS_TREE_VIEW(pView))
+        return;
+    g_signal_connect(pView, "grab-focus", G_CALLBACK(BeforeListGrabsFocus), nullptr);
+    g_signal_connect_after(pView, "grab-focus", G_CALLBACK(AfterListGrabsFocus), nullptr);
 }

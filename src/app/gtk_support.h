@@ -1,6 +1,7 @@
 // What the program needs of GTK that wxWidgets does not offer. UI thread only.
 #pragma once
 
+class wxListBox;
 class wxSpinCtrl;
 class wxWindow;
 
@@ -20,3 +21,14 @@ void TakeNewMnemonics(wxWindow* pWindow);
 // its value. GTK would quietly clamp the number to the range. The arrows still stop at the
 // limits.
 void ReportTypedValuesOutOfRange(wxSpinCtrl* pSpin);
+
+// GTK's overlay scrollbars stay invisible until the pointer rests on the list, so a list with
+// more rows than it shows looks complete. pList shows a real scrollbar whenever its rows do
+// not all fit.
+void ShowRealScrollbar(wxListBox* pList);
+
+// GTK puts a list's cursor on its first row when the list takes the focus without a cursor
+// (Tab into it), and selects that row: the toolkit reports it as the user's choice. pList
+// takes the focus with nothing selected instead; the cursor still goes to the first row, from
+// where the arrow keys, Space and Enter choose.
+void SelectNothingOnFocus(wxListBox* pList);

@@ -56,6 +56,7 @@ void WIntervalIdentifyPanel::OnInitDialog(wxInitDialogEvent&)
 
     const WDataStore& store = wxGetApp().m_dataStore;
     FillScaleAndKeyChoices(m_pScaleMode, m_pKeySignature);
+    PrepareAnswerList(m_pIntervalList);
     // The layout's placeholder items give the list its size, whatever it lists later.
     m_pIntervalList->SetMinSize(m_pIntervalList->GetBestSize());
     FillIntervalList();

@@ -1,6 +1,7 @@
 #include "exercises/panel_helpers.h"
 
 #include "app/app.h"
+#include "app/gtk_support.h"
 #include "exercises/auto_repeat_dlg.h"
 #include "model/note_array.h"
 #include "model/scale_rules.h"
@@ -63,6 +64,12 @@ void FillScaleAndKeyChoices(wxChoice* pScaleMode, wxChoice* pKeySignature)
     FillKeyNames(names);
     pKeySignature->Append(names);
     pKeySignature->SetSelection(store.m_nKeySignature);
+}
+
+void PrepareAnswerList(wxListBox* pList)
+{
+    SelectNothingOnFocus(pList);
+    ShowRealScrollbar(pList);
 }
 
 void ShowStatus(wxStaticText* pStatus, const wxString& text, int nWrapWidth)

@@ -4,6 +4,7 @@
 
 class WNoteArray;
 class wxChoice;
+class wxListBox;
 class wxStaticText;
 class wxString;
 class wxWindow;
@@ -31,6 +32,10 @@ void SetScaleModeFromChoice(wxChoice* pScaleMode);
 // Fills the scale-mode choice with the scale names and the key choice with the key names, in
 // id order, and selects the stored scale mode and key.
 void FillScaleAndKeyChoices(wxChoice* pScaleMode, wxChoice* pKeySignature);
+
+// Makes pList an answer list as the user expects one: the focus moving into it chooses
+// nothing, and a scrollbar shows when its rows do not all fit.
+void PrepareAnswerList(wxListBox* pList);
 
 // Shows text in a panel's status text, broken into lines of at most nWrapWidth pixels, or of
 // the room the status text has on its row, up to the row's end, when nWrapWidth is 0: a GTK

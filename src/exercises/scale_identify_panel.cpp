@@ -54,6 +54,7 @@ void WScaleIdentifyPanel::OnInitDialog(wxInitDialogEvent&)
     m_pDirection = static_cast<wxRadioBox*>(FindWindow(XRCID("IDR_DIRECTION")));
 
     m_pDirection->SetSelection(wxGetApp().m_dataStore.m_nScaleDirection);
+    PrepareAnswerList(m_pScaleList);
     // The layout's placeholder items give the list its width, whatever is ticked later.
     m_pScaleList->SetMinSize(m_pScaleList->GetEffectiveMinSize());
     PushEventHandler(&m_scaleChoiceBox);

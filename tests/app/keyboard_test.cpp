@@ -1,12 +1,15 @@
-// Real keys through the X server: the menus' accelerators as GTK handles them.
+// Real keys through the X server: the menus' accelerators as GTK handles them, and where the
+// keys go once a mode has opened.
 #include "support/window_test.h"
 
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "app/app.h"
@@ -144,5 +147,78 @@ TEST_F(FocusedKeyTest, TheCurrentModeSendsNothingAndTuningOpensFromAList)
     EXPECT_EQ(nCommands, 2);
     EXPECT_NE(pFrame->GetPanel(), pPanel);
 }
+
+// A mode opened, by its accelerator or at start-up: the first control in tab order has the
+// focus, as in a dialog, so that the keys work at once.
+struct FirstFocusCase
+{
+    const char* pszName;
+    unsigned nMode;
+    char chKey;             // its accelerator, with Ctrl
+    const char* pszControl; // XRC name of its first control in tab order
+    int nKey;               // Space or Return: pressed on it, if a button
+    bool bPlaysInADialog;   // the button plays in the playing dialog, else at once
+};
+
+void PrintTo(const FirstFocusCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
+
+class FirstFocusTest : public KeyboardTest, public ::testing::WithParamInterface<FirstFocusCase>
+{
+protected:
+    // The keys go to the window under the pointer: a corner of the panel, away from controls.
+    static void PointAtPanel(WFrame* pFrame)
+    {
+        wxUIActionSimulator().MouseMove(pFrame->GetPanel()->GetScreenPosition() + wxPoint(3, 3));
+    }
+};
+
+TEST_P(FirstFocusTest, TheFirstControlHasTheFocusAtStartUp)
+{
+    const FirstFocusCase& c = GetParam();
+    Settings().m_nRaveroMode = static_cast<std::uint8_t>(c.nMode);
+    WFrame* pFrame = ShowMainFrame();
+    PointAtPanel(pFrame);
+    wxWindow* pControl = FindWindowByXrcName(pFrame->GetPanel(), c.pszControl);
+    ASSERT_TRUE(pControl);
+    EXPECT_TRUE(WaitUntil([&] { return HasKeyboardFocus(pControl); }));
+}
+
+TEST_P(FirstFocusTest, AfterTheModesAcceleratorTheKeysWorkAtOnce)
+{
+    const FirstFocusCase& c = GetParam();
+    Settings().m_nRaveroMode = c.nMode == 1 ? 0 : 1;
+    WFrame* pFrame = ShowMainFrame();
+    PointAtPanel(pFrame);
+    PressKey(c.chKey, wxMOD_CONTROL);
+    ASSERT_TRUE(WaitUntil([&] { return Settings().m_nRaveroMode == c.nMode; }));
+    wxWindow* pControl = FindWindowByXrcName(pFrame->GetPanel(), c.pszControl);
+    ASSERT_TRUE(pControl);
+    EXPECT_TRUE(WaitUntil([&] { return HasKeyboardFocus(pControl); }));
+    if (!c.nKey)
+        return;
+    ASSERT_TRUE(dynamic_cast<wxButton*>(pControl));
+
+    WhenModal<WAutoRepeatDlg> played([](WAutoRepeatDlg* pDlg) { Click(pDlg, wxID_OK); });
+    PressKey(c.nKey);
+    if (c.bPlaysInADialog)
+        EXPECT_TRUE(WaitUntil([&] { return played.Happened(); })) << "the key did nothing";
+    else
+        EXPECT_TRUE(WaitUntil([&] { return !Midi().NoteOns().empty(); })) << "the key did nothing";
+}
+
+const FirstFocusCase kFirstFocusCases[] = {
+    {"NoteRecognition", 0, 'N', "IDB_PLAY_NOTE", WXK_RETURN, false},
+    {"IntervalRecognition", 1, 'I', "IDB_PLAY", WXK_SPACE, false},
+    {"ScaleRecognition", 2, 'C', "IDB_PLAY", WXK_RETURN, true},
+    {"Phrasello", 3, 'R', "IDB_NEW_SEQUENCE", WXK_SPACE, true},
+    {"ScaleRavero", 4, 'S', "IDC_SCALE_MODE", 0, false},
+    {"NoteRavero", 5, 'M', "IDB_NEW_SEQUENCE", WXK_RETURN, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(, FirstFocusTest, ::testing::ValuesIn(kFirstFocusCases),
+                         [](const auto& info) { return std::string(info.param.pszName); });
 
 } // namespace

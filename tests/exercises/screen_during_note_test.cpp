@@ -69,23 +69,6 @@ private:
     std::thread m_thread;
 };
 
-// The screen area once nothing on it changes any more (a pressed button's shading fades).
-ScreenPicture SettledScreen(const wxRect& rect)
-{
-    std::optional<ScreenPicture> previous;
-    int nSame = 0;
-    EXPECT_TRUE(WaitUntil(
-        [&]
-        {
-            std::optional<ScreenPicture> now = GrabScreen(rect);
-            nSame = now && previous && *now == *previous ? nSame + 1 : 0;
-            previous = std::move(now);
-            return nSame >= 5;
-        }))
-        << "the screen did not settle";
-    return previous.value_or(ScreenPicture());
-}
-
 struct DuringNoteCase
 {
     const char* pszName;

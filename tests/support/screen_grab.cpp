@@ -74,6 +74,22 @@ std::optional<ScreenPicture> GrabScreen(const wxRect& rect)
     return picture;
 }
 
+ScreenPicture SettledScreen(const wxRect& rect)
+{
+    std::optional<ScreenPicture> previous;
+    int nSame = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            std::optional<ScreenPicture> now = GrabScreen(rect);
+            nSame = now && previous && *now == *previous ? nSame + 1 : 0;
+            previous = std::move(now);
+            return nSame >= 5;
+        }))
+        << "the screen did not settle";
+    return previous.value_or(ScreenPicture());
+}
+
 int CountStrongDifferences(const ScreenPicture& a, const ScreenPicture& b)
 {
     if (a.rect != b.rect)

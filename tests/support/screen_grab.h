@@ -25,6 +25,10 @@ struct ScreenPicture
 // cannot be opened or rect does not lie on the screen.
 std::optional<ScreenPicture> GrabScreen(const wxRect& rect);
 
+// rect (screen coordinates) once nothing on it changes any more (a pressed button's shading
+// fades); the test fails when it does not settle. UI thread only: it runs the event loop.
+ScreenPicture SettledScreen(const wxRect& rect);
+
 // The pixels in which two pictures of the same place differ as a letter differs from the
 // background: the shading of a hovered or pressed button does not count.
 int CountStrongDifferences(const ScreenPicture& a, const ScreenPicture& b);

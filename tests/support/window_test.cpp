@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <fstream>
 #include <memory>
@@ -483,6 +484,16 @@ void PressKey(int nKeyCode, int nModifiers)
 {
     wxUIActionSimulator simulator;
     simulator.Char(nKeyCode, nModifiers);
+}
+
+bool HasKeyboardFocus(wxWindow* pWindow)
+{
+    GtkWidget* pWidget = pWindow->GetHandle();
+    GtkWidget* pTop = gtk_widget_get_toplevel(pWidget);
+    if (!GTK_IS_WINDOW(pTop) || !gtk_window_has_toplevel_focus(GTK_WINDOW(pTop)))
+        return false;
+    GtkWidget* pFocus = gtk_window_get_focus(GTK_WINDOW(pTop));
+    return pFocus && (pFocus == pWidget || gtk_widget_is_ancestor(pFocus, pWidget));
 }
 
 // ---- Waiting ----

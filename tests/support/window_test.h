@@ -135,6 +135,9 @@ void SetSpinCtrl(wxSpinCtrl* pSpinCtrl, int nValue);
 void ClickWithMouse(wxWindow* pWindow);
 // One key with modifiers (wxMOD_CONTROL ...) to the window with the focus.
 void PressKey(int nKeyCode, int nModifiers = 0);
+// True when the keys typed go to pWindow: its window has the focus and, in it, pWindow or a part
+// of it (a choice's button, which wxWindow::HasFocus does not know).
+bool HasKeyboardFocus(wxWindow* pWindow);
 
 // ---- Waiting ----
 
