@@ -102,7 +102,7 @@ namespace
 {
 
 // The selection mode a list had before it took the focus, plus one; none while it has it.
-const char* const kModeBeforeFocus = "phrasello-mode-before-focus";
+const char* const MODE_BEFORE_FOCUS = "phrasello-mode-before-focus";
 
 // Before GTK's own handler, which puts the cursor of a view without one on the first row and
 // selects that row. No selection mode, no selection: the cursor goes there all the same.
@@ -120,14 +120,14 @@ void BeforeListGrabsFocus(GtkWidget* pWidget, gpointer)
     GtkTreeSelection* pSelection = gtk_tree_view_get_selection(pView);
     if (gtk_tree_selection_count_selected_rows(pSelection) > 0)
         return;
-    g_object_set_data(G_OBJECT(pView), kModeBeforeFocus,
+    g_object_set_data(G_OBJECT(pView), MODE_BEFORE_FOCUS,
                       GINT_TO_POINTER(gtk_tree_selection_get_mode(pSelection) + 1));
     gtk_tree_selection_set_mode(pSelection, GTK_SELECTION_NONE);
 }
 
 void AfterListGrabsFocus(GtkWidget* pWidget, gpointer)
 {
-    const int nMode = GPOINTER_TO_INT(g_object_steal_data(G_OBJECT(pWidget), kModeBeforeFocus));
+    const int nMode = GPOINTER_TO_INT(g_object_steal_data(G_OBJECT(pWidget), MODE_BEFORE_FOCUS));
     if (nMode > 0)
         gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(pWidget)),
                                     static_cast<GtkSelectionMode>(nMode - 1));
