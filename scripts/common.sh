@@ -1,6 +1,10 @@
 # Shared by scripts/run and scripts/test: package installation and the CMake build.
 # Sourced, not run.
 
+# What the program needs to run beyond the libraries it links. GTK and its Adwaita theme only
+# recommend librsvg2-common, which installs without recommends leave out: without it GTK loads
+# none of the theme's SVG images, so no check mark or radio bullet is drawn.
+RUNTIME_PACKAGES=(librsvg2-common)
 BUILD_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libfluidsynth-dev
                 libasound2-dev timgm6mb-soundfont)
 # The program's end on a lost X display calls Xlib itself.
