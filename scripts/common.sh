@@ -1,6 +1,10 @@
 # Shared by scripts/run and scripts/test: package installation and the CMake build.
 # Sourced, not run.
 
+# What the program needs to run beyond the libraries it links. GTK and its Adwaita theme only
+# recommend librsvg2-common, which installs without recommends leave out: without it GTK loads
+# none of the theme's SVG images, so no check mark or radio bullet is drawn.
+RUNTIME_PACKAGES=(librsvg2-common)
 BUILD_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libfluidsynth-dev
                 libasound2-dev timgm6mb-soundfont)
 # The program's end on a lost X display calls Xlib itself.
@@ -45,7 +49,7 @@ ensure_packages()
     # lock (a colleague's, or unattended upgrades) is waited for.
     local log
     log=$(mktemp)
-    if ! "${sudo[@]}" apt-get -qq -o DPkg::Lock::Timeout=600 update >"$log" ||
+    if ! update_package_lists "${sudo[@]}" >"$log" ||
         ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes \
             apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends \
             "${missing[@]}" >>"$log"; then
@@ -55,6 +59,27 @@ ensure_packages()
         return 1
     fi
     rm -f "$log"
+}
+
+# update_package_lists [sudo]: apt-get update, which never waits for the package lists' lock
+# (DPkg::Lock::Timeout is dpkg's lock only): while another update holds it, as a new machine's
+# daily apt job at boot does, it is tried again every few seconds for up to ten minutes.
+update_package_lists()
+{
+    local deadline=$((SECONDS + 600)) errors status
+    errors=$(mktemp)
+    while :; do
+        status=0
+        "$@" env LC_ALL=C apt-get -qq update 2>"$errors" || status=$?
+        if [ "$status" -eq 0 ] || [ $SECONDS -ge $deadline ] ||
+            ! grep -q '^E: Could not get lock /var/lib/apt/lists/lock' "$errors"; then
+            break
+        fi
+        sleep 3
+    done
+    cat "$errors" >&2
+    rm -f "$errors"
+    return "$status"
 }
 
 missing_packages_help()

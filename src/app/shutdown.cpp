@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -125,10 +127,9 @@ void SaveSettings()
         wxGetApp().m_dataStore.Save();
 }
 
-// Each does nothing but write the settings file, then hands on to the toolkit's handler, which
-// ends the process.
+// Does nothing but write the settings file, then hands on to the toolkit's handler, which ends
+// the process.
 XIOErrorHandler g_pfnToolkitIoErrorHandler = nullptr;
-XErrorHandler g_pfnToolkitErrorHandler = nullptr;
 
 int OnXIoError(Display* pDisplay)
 {
@@ -136,14 +137,41 @@ int OnXIoError(Display* pDisplay)
     return g_pfnToolkitIoErrorHandler ? g_pfnToolkitIoErrorHandler(pDisplay) : 0;
 }
 
-// While GDK expects an error (in an error trap) its own handler stands in for this one, so an
-// error that reaches this one is nearly always one GDK ends the process for: as when the
-// server's windows vanish before its connection does, at the end of a Wayland session. The
-// exception, a late error of a trap GDK closed without waiting for it, costs one save more.
-int OnXError(Display* pDisplay, XErrorEvent* pEvent)
+std::string_view FieldText(const GLogField& field)
 {
-    SaveSettings();
-    return g_pfnToolkitErrorHandler ? g_pfnToolkitErrorHandler(pDisplay, pEvent) : 0;
+    const char* pszValue = static_cast<const char*>(field.value);
+    return field.length < 0 ? std::string_view(pszValue)
+                            : std::string_view(pszValue, static_cast<size_t>(field.length));
+}
+
+// GDK's warning just before it ends the process for an X error that none of its error traps
+// covers. An X error handler of the program's own would miss most such errors: while any trap is
+// open (GTK opens them all the time) GDK's handler stands in for every other.
+bool IsGdkFatalXError(GLogLevelFlags level, const GLogField* pFields, gsize nFields)
+{
+    if (!(level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)))
+        return false;
+    bool bGdk = false;
+    bool bXError = false;
+    for (const GLogField& field : std::span(pFields, nFields))
+    {
+        const std::string_view key = field.key;
+        if (key == "GLIB_DOMAIN")
+            bGdk = FieldText(field) == "Gdk";
+        else if (key == "MESSAGE")
+            bXError = FieldText(field).find("received an X Window System error") !=
+                      std::string_view::npos;
+    }
+    return bGdk && bXError;
+}
+
+// Every message of the process passes here, from any thread; GDK's comes on the UI thread.
+GLogWriterOutput WriteLogMessage(GLogLevelFlags level, const GLogField* pFields, gsize nFields,
+                                 gpointer)
+{
+    if (IsGdkFatalXError(level, pFields, nFields))
+        SaveSettings();
+    return g_log_writer_default(level, pFields, nFields, nullptr);
 }
 
 } // namespace
@@ -162,8 +190,12 @@ void EndOnQuitSignals()
     }
 }
 
+void SaveSettingsWhenGdkEndsOnXError()
+{
+    g_log_set_writer_func(WriteLogMessage, nullptr, nullptr);
+}
+
 void SaveSettingsWhenDisplayIsLost()
 {
-    g_pfnToolkitErrorHandler = XSetErrorHandler(OnXError);
     g_pfnToolkitIoErrorHandler = XSetIOErrorHandler(OnXIoError);
 }

@@ -1,5 +1,5 @@
-// The ways the program ends other than File > Exit: a quit signal, or the display going away.
-// Either way the settings are saved.
+// The ways the program ends other than File > Exit: a quit signal, the display going away, or an
+// X error the toolkit ends it for. Each way the settings are saved.
 #pragma once
 
 // From now on SIGTERM, SIGINT and SIGHUP end the program as File > Exit does, on the UI
@@ -9,10 +9,16 @@
 // signal ignored when the program started (nohup) stays ignored. Call once the toolkit is up.
 void EndOnQuitSignals();
 
-// The toolkit ends the process at once, from its X error handlers, when the X server goes away
-// (the connection lost, or the windows gone first); from now on the settings are saved first.
-// Call once the toolkit is up.
+// GDK ends the process, after one warning, on an X error that none of its error traps covers,
+// as when the server's windows vanish before its connection does at the end of a Wayland
+// session; from now on the settings are saved first. While GDK has a trap open its own X error
+// handler stands in for any other, so only its warning is seen every time: this sets the
+// process's one GLib log writer, which hands every message on to GLib's default writer. Call
+// once, in main(), before the toolkit starts.
+void SaveSettingsWhenGdkEndsOnXError();
+
+// The toolkit ends the process at once, from its X I/O error handler, when the connection to
+// the X server is lost; from now on the settings are saved first. Call once the toolkit is up.
 //
-// GDK's Wayland backend has no handler to take over: it logs one message through GLib's
-// structured log writer, of which a process may set only one, and ends the process.
+// A lost display on GDK's own Wayland backend still ends the process unsaved.
 void SaveSettingsWhenDisplayIsLost();

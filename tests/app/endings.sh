@@ -2,17 +2,21 @@
 # However the real program ends, the session's settings are saved: on SIGTERM, SIGINT and
 # SIGHUP (at the main window, at a message box over the Setup dialog, while the playing dialog
 # plays, during start-up, at the error box of a start without sound), but not on a SIGHUP
-# ignored from the start, and when its display goes away (its X server killed; a Wayland
-# session's compositor, with its XWayland, ended). Each case runs the program on a display of
-# its own with the test's own PulseAudio server, mostly changes the mode through the menus as a
-# user would, ends the program and reads the settings file.
+# ignored from the start, when its display goes away (its X server killed; a Wayland session's
+# compositor, with its XWayland, ended), and when GDK ends it for an X error it did not expect.
+# Each case runs the program on a display of its own with the test's own PulseAudio server,
+# mostly changes the mode through the menus as a user would, ends the program and reads the
+# settings file.
 #
-# endings.sh PROGRAM ARTEFACT_FOLDER
+# endings.sh PROGRAM ARTEFACT_FOLDER X_ERROR_MODULE
+# X_ERROR_MODULE: a GTK module that makes, on SIGUSR1, an X error no error trap covers while GDK
+# has a trap open (x_error_module.cpp).
 set -euo pipefail
 source "$(dirname "$0")/../support/script_helpers.sh"
 
 program=$1
 artefacts=$2
+x_error_module=$3
 mkdir -p "$artefacts"
 
 work=$(mktemp -d)
@@ -190,6 +194,18 @@ kill -9 "$display_pid"
 display_pid=
 wait_for_end ""
 expect_saved RaveroMode=4 SequenceCount=9
+
+# While GDK has an error trap open its own X error handler is in place, and ends the process for
+# an error no trap covers (as after a Wayland session's windows vanished).
+launch=(env --default-signal=INT GTK_MODULES="$x_error_module")
+begin "An X error no trap covers, while GDK has one open" RaveroMode=0 SequenceCount=9
+choose_scale_ravero
+kill -USR1 "$program_pid"
+wait_for_end 1
+grep -q "received an X Window System error" "$work/stderr" ||
+    fail "GDK did not end the program for the X error"
+expect_saved RaveroMode=4 SequenceCount=9
+launch=(env --default-signal=INT)
 
 # The compositor takes its XWayland down with it. No keys reach the program through XWayland
 # here: the file written at all shows the save.

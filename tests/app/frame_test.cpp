@@ -434,6 +434,7 @@ TEST_F(FrameTest, ExitClosesTheFrame)
 
 struct WebLink
 {
+    const char* pszName;
     int nId;
     const char* pszPath; // after the host
 };
@@ -481,12 +482,12 @@ TEST_P(WebLinkTest, NoBrowserShowsTheAddress)
     EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_ERROR);
 }
 
-INSTANTIATE_TEST_SUITE_P(HelpMenu, WebLinkTest,
-                         ::testing::Values(WebLink{ID_ONLINE_MANUAL,
-                                                   "/products/phrasello/help.html"},
-                                           WebLink{ID_PRODUCT_WEBSITE, "/products/phrasello"},
-                                           WebLink{ID_HOME_PAGE, ""}),
-                         [](const auto& info) { return "Id" + std::to_string(info.param.nId); });
+INSTANTIATE_TEST_SUITE_P(
+    HelpMenu, WebLinkTest,
+    ::testing::Values(WebLink{"OnlineManual", ID_ONLINE_MANUAL, "/products/phrasello/help.html"},
+                      WebLink{"ProductWebsite", ID_PRODUCT_WEBSITE, "/products/phrasello"},
+                      WebLink{"HomePage", ID_HOME_PAGE, ""}),
+    [](const auto& info) { return std::string(info.param.pszName); });
 
 // ---- The candidate-note pool ----
 

@@ -214,8 +214,14 @@ TEST_P(NormalRunTest, ShowsTheWindowThenClosesTheOutputBeforeSavingTheSettings)
     EXPECT_EQ(SettingLines(run.settingsText), s_firstRunSettings);
 }
 
+std::string ArgumentListName(const ::testing::TestParamInfo<std::vector<std::string>>& info)
+{
+    static const char* const s_apszNames[] = {"None", "Help", "Assorted"};
+    return s_apszNames[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Arguments, NormalRunTest, ::testing::ValuesIn(s_aArgumentLists),
-                         [](const auto& info) { return "List" + std::to_string(info.index); });
+                         ArgumentListName);
 
 class QuitSignalTest : public StartupTest, public ::testing::WithParamInterface<int>
 {

@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(, IntervalIdentifyListTest,
                          ::testing::Values(ListCase{2, 3, "Major 2nd, Diminished 3rd"},
                                            ListCase{12, 13, "Octave, Perfect 8th, Augmented 7th"},
                                            ListCase{24, 25, "2 Octaves, Perfect 15th"}),
-                         [](const auto& info) { return std::to_string(info.param.nSize); });
+                         [](const auto& info)
+                         { return "Biggest" + std::to_string(info.param.nSize); });
 
 TEST_F(IntervalIdentifyTest, AnAnswerOrGiveUpBeforeAnyIntervalAsksForTheIntervalFirst)
 {

@@ -81,7 +81,16 @@ TEST_P(LookTest, NoControlIsSqueezed)
     ExpectNotSqueezed(pPanel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, LookTest, ::testing::Values(0u, 1u, 2u, 3u, 4u, 5u));
+// By the stored mode number (RaveroMode).
+std::string ModeName(const ::testing::TestParamInfo<unsigned>& info)
+{
+    static const char* const s_apszModes[] = {"NoteRecognition",  "IntervalRecognition",
+                                              "ScaleRecognition", "Phrasello",
+                                              "ScaleRavero",      "NoteRavero"};
+    return s_apszModes[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LookTest, ::testing::Values(0u, 1u, 2u, 3u, 4u, 5u), ModeName);
 
 TEST_F(RecognitionTest, ScaleRecognitionStatusTextsStayInsideThePanel)
 {

@@ -12,6 +12,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,13 @@ TEST_P(ScaleChoiceBoxBindTest, TicksEveryBoxFromItsBitAndCallsBackOnce)
     EXPECT_EQ(Settings().m_nScaleChoiceMask, nMask) << "binding changes no setting";
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, ScaleChoiceBoxBindTest, ::testing::Values(0x7FFFu, 0u, 0x4A31u));
+INSTANTIATE_TEST_SUITE_P(Masks, ScaleChoiceBoxBindTest, ::testing::Values(0x7FFFu, 0u, 0x4A31u),
+                         [](const auto& info)
+                         {
+                             char szName[16];
+                             snprintf(szName, sizeof szName, "Mask%04X", info.param);
+                             return std::string(szName);
+                         });
 
 TEST_F(ScaleChoiceBoxTest, NoBitSetListsNoRule)
 {
