@@ -139,8 +139,8 @@ protected:
         ASSERT_FALSE(soundFonts.empty()) << "no General MIDI SoundFont is installed";
     }
 
-    // Runs check on the synthesiser of each installed SoundFont, set up as the output
-    // leaves it when it opens.
+    // Runs check(synthesiser, SoundFont) on the synthesiser of each installed SoundFont, set
+    // up as the output leaves it when it opens.
     template <typename F> void ForEachSoundFont(F check)
     {
         for (const std::string& soundFont : soundFonts)
@@ -151,7 +151,7 @@ protected:
             ASSERT_TRUE(pSynth);
             pSynth->SendShortMsg(Msg(0xB0, 0, 0));
             pSynth->SendShortMsg(Msg(0xC0, 0, 0));
-            check(*pSynth);
+            check(*pSynth, soundFont);
         }
     }
 
@@ -178,23 +178,18 @@ TEST_F(Synth, TheTuningNoteIsInTuneAndThePianoAsItWas)
         {"piano B flat 4", {}, 70, false},
         {"piano C4", {}, 60, false},
     };
-    for (const std::string& soundFont : soundFonts)
-    {
-        SCOPED_TRACE(soundFont);
-        const std::unique_ptr<WFluidSynthDevice> pSynth =
-            WFluidSynthDevice::Open({.soundFonts = {soundFont}, .outputs = {}});
-        ASSERT_TRUE(pSynth);
-        pSynth->SendShortMsg(Msg(0xB0, 0, 0));
-        pSynth->SendShortMsg(Msg(0xC0, 0, 0));
-        for (const Case& c : cases)
+    ForEachSoundFont(
+        [&cases](WFluidSynthDevice& synth, const std::string& soundFont)
         {
-            const double dHz = PitchAfter(*pSynth, c.messages, c.nNote);
-            const double dExpected =
-                c.bTuningNote ? EqualTemperedHz(c.nNote) : PlainPianoPitch(soundFont, c.nNote);
-            EXPECT_NEAR(Cents(dHz, dExpected), 0, c.bTuningNote ? 1 : 0.05)
-                << c.pszName << ": " << dHz << " Hz, expected " << dExpected << " Hz";
-        }
-    }
+            for (const Case& c : cases)
+            {
+                const double dHz = PitchAfter(synth, c.messages, c.nNote);
+                const double dExpected =
+                    c.bTuningNote ? EqualTemperedHz(c.nNote) : PlainPianoPitch(soundFont, c.nNote);
+                EXPECT_NEAR(Cents(dHz, dExpected), 0, c.bTuningNote ? 1 : 0.05)
+                    << c.pszName << ": " << dHz << " Hz, expected " << dExpected << " Hz";
+            }
+        });
 }
 
 // An audio output applies the messages on its own thread, through its source: the correction
@@ -242,7 +237,7 @@ TEST_F(Synth, TheCorrectionComesWithTheProgramChangeAsAnOutputAppliesIt)
 TEST_F(Synth, PianoAtVelocity64PeaksAtAComfortableLevel)
 {
     ForEachSoundFont(
-        [](WFluidSynthDevice& synth)
+        [](WFluidSynthDevice& synth, const std::string&)
         {
             synth.SendShortMsg(Msg(0x90, 60, 64));
             const double dPeak = Dbfs(Render(synth, 700).Peak());
@@ -254,7 +249,7 @@ TEST_F(Synth, PianoAtVelocity64PeaksAtAComfortableLevel)
 TEST_F(Synth, ResetSilencesEveryChannelAtOnce)
 {
     ForEachSoundFont(
-        [](WFluidSynthDevice& synth)
+        [](WFluidSynthDevice& synth, const std::string&)
         {
             synth.SendShortMsg(Msg(0x90, 60, 64));
             synth.SendShortMsg(Msg(0xC1, 68, 0));
