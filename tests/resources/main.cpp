@@ -1,6 +1,8 @@
 // Window tests need the toolkit running on a display of their own (scripts/test gives
 // them Xvfb). Listing the tests must work without one, so the toolkit starts only
 // when tests are run.
+#include "support/toolkit_start.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -24,8 +26,7 @@ int main(int argc, char** argv)
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
 
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv))
+    if (!StartToolkit(argc, argv, [] { return new wxApp; }))
         return 1;
     wxSetAssertHandler(FailOnAssert);
     // Errors that no test collects go to the output, never into a message box.

@@ -1,5 +1,7 @@
 #include "support/window_test.h"
 
+#include "support/toolkit_start.h"
+
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -77,9 +79,6 @@ std::string g_strRootFolder;     // everything the harness writes outside the bu
 std::string g_strSettingsFolder; // the current test's XDG_CONFIG_HOME
 int g_nSettingsFolders = 0;
 std::vector<WhenModalBase*> g_whenModal;
-
-// Tries to start the toolkit before giving up.
-constexpr int kStartTries = 10;
 
 // GTK's and GLib's warnings and criticals, which a program in order never prints; they still
 // go to stderr too.
@@ -242,20 +241,8 @@ bool StartWindowTests(int& argc, char** argv)
     g_log_set_writer_func(RecordToolkitMessage, nullptr, nullptr);
     g_pMidi = new WMidiRecorder;
 
-    // When many test programs start at once, the X server's queue of new connections fills up
-    // and it turns one away now and then (GTK then cannot open the display): try again.
-    for (int nTry = 1;; ++nTry)
-    {
-        wxApp::SetInstance(new WApp);
-        std::optional<wxLogNull> quiet;
-        if (nTry < kStartTries)
-            quiet.emplace();
-        if (wxEntryStart(argc, argv))
-            break;
-        if (nTry == kStartTries)
-            return false;
-        wxMilliSleep(50 * nTry);
-    }
+    if (!StartToolkit(argc, argv, [] { return new WApp; }))
+        return false;
     // After the start, which replaces the log target.
     g_pLog = new CapturingLog;
     delete wxLog::SetActiveTarget(g_pLog);
