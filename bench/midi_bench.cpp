@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -173,13 +174,27 @@ double PlayAndTime(const WSinkRecording& recording, std::int8_t nKey)
     return Lateness(recording, SamplesPast(recording, call), call);
 }
 
+// The lateness of the notes heard among those of [begin, end); a miss is negative.
+std::vector<double> HeardOnly(std::vector<double>::const_iterator begin,
+                              std::vector<double>::const_iterator end)
+{
+    std::vector<double> heard;
+    std::copy_if(begin, end, std::back_inserter(heard), [](double dMs) { return dMs >= 0; });
+    return heard;
+}
+
+// Their median; negative when none was heard.
+double MedianHeard(std::vector<double>::const_iterator begin,
+                   std::vector<double>::const_iterator end)
+{
+    const std::vector<double> heard = HeardOnly(begin, end);
+    return heard.empty() ? -1 : Summarise(heard).dMedian;
+}
+
 // The lateness of a row's notes, the misses counted in: "N of M heard, ...".
 std::string Heard(const std::vector<double>& latencies, int& nMissed)
 {
-    std::vector<double> heard;
-    for (const double dMs : latencies)
-        if (dMs >= 0)
-            heard.push_back(dMs);
+    const std::vector<double> heard = HeardOnly(latencies.begin(), latencies.end());
     nMissed = int(latencies.size() - heard.size());
     std::string text = Format("%zu of %zu heard", heard.size(), latencies.size());
     if (heard.empty())
@@ -348,18 +363,11 @@ void MeasureLatencyActive(const WSinkRecording& recording, int nTrials, bool bLo
     int nMissed = 0;
     std::string measured = Heard(latencies, nMissed);
     const std::size_t nTen = std::min<std::size_t>(10, latencies.size());
-    const auto median = [](std::vector<double> values)
-    {
-        std::erase_if(values, [](double d) { return d < 0; });
-        return values.empty() ? -1.0 : Summarise(values).dMedian;
-    };
-    const double dFirst = median({latencies.begin(), latencies.begin() + std::ptrdiff_t(nTen)});
-    const double dLast = median({latencies.end() - std::ptrdiff_t(nTen), latencies.end()});
-    std::vector<double> heard = latencies;
-    std::erase_if(heard, [](double d) { return d < 0; });
-    const double dMedian = heard.empty() ? 1e9 : Summarise(heard).dMedian;
+    const double dMedian = MedianHeard(latencies.begin(), latencies.end());
+    const double dFirst = MedianHeard(latencies.begin(), latencies.begin() + std::ptrdiff_t(nTen));
+    const double dLast = MedianHeard(latencies.end() - std::ptrdiff_t(nTen), latencies.end());
     const double dGoal = bLoad ? 60 : 30;
-    bool bMet = nMissed == 0 && dMedian <= dGoal;
+    bool bMet = nMissed == 0 && dMedian >= 0 && dMedian <= dGoal;
     if (bLoad)
     {
         measured += Format("; first ten %.1f ms, last ten %.1f", dFirst, dLast);
@@ -812,8 +820,9 @@ void MeasureTuningNotePitch()
                    dHz > 0 ? Format("%.3f Hz (%+.2f cents, %d gap%s); the oboe's samples: %.3f "
                                     "Hz (%+.2f cents)",
                                     dHz, cents(dHz), nGaps, nGaps == 1 ? "" : "s", dPlain,
-                                    cents(dPlain))
-                           : std::string("no tone heard"));
+                                    cents(dPlain)) +
+                                 Verdict(std::fabs(cents(dHz)) <= 1)
+                           : std::string("no tone heard **goal missed**"));
         }
         if (bOpen)
         {
