@@ -1,4 +1,5 @@
-// ALSA's default device, fed by a thread of its own, for a desktop without a sound server.
+// An ALSA device (the default one unless told otherwise), fed by a thread of its own, for a
+// desktop without a sound server.
 #include "midi/audio_output.h"
 
 #include <alsa/asoundlib.h>
@@ -19,7 +20,7 @@ public:
     explicit WAlsaOutput(WSynthSource& source) : m_source(source) {}
     ~WAlsaOutput() override;
 
-    bool Start(WOutputFailure& failure);
+    bool Start(const std::string& device, WOutputFailure& failure);
     bool KeepAwake() override;
     bool Playing() override;
 
@@ -46,11 +47,11 @@ WAlsaOutput::~WAlsaOutput()
         snd_pcm_close(m_pPcm);
 }
 
-bool WAlsaOutput::Start(WOutputFailure& failure)
+bool WAlsaOutput::Start(const std::string& device, WOutputFailure& failure)
 {
     static std::once_flag s_quiet;
     std::call_once(s_quiet, [] { snd_lib_error_set_handler(OnAlsaError); });
-    int nError = snd_pcm_open(&m_pPcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    int nError = snd_pcm_open(&m_pPcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
     if (nError >= 0)
         nError = snd_pcm_set_params(m_pPcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, 2,
                                     WSynthSource::SAMPLE_RATE, 1,
@@ -124,10 +125,11 @@ void WAlsaOutput::Run(snd_pcm_uframes_t nPeriodFrames)
 
 } // namespace
 
-std::unique_ptr<WAudioOutput> StartAlsaOutput(WSynthSource& source, WOutputFailure& failure)
+std::unique_ptr<WAudioOutput> StartAlsaOutput(WSynthSource& source, const std::string& device,
+                                              WOutputFailure& failure)
 {
     auto pOutput = std::make_unique<WAlsaOutput>(source);
-    if (!pOutput->Start(failure))
+    if (!pOutput->Start(device, failure))
         return nullptr;
     return pOutput;
 }

@@ -43,4 +43,5 @@ struct WOutputFailure
 // outlive the output. A sound server that has not answered after timeout is given up.
 std::unique_ptr<WAudioOutput>
 StartPulseOutput(WSynthSource& source, std::chrono::milliseconds timeout, WOutputFailure& failure);
-std::unique_ptr<WAudioOutput> StartAlsaOutput(WSynthSource& source, WOutputFailure& failure);
+std::unique_ptr<WAudioOutput> StartAlsaOutput(WSynthSource& source, const std::string& device,
+                                              WOutputFailure& failure);

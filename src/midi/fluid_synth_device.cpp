@@ -152,6 +152,7 @@ std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& option
     TunePreset(pSynth, nSoundFont, PROGRAM_OBOE, TUNING_NOTES, VELOCITY, nChannel);
 
     pDevice->m_outputs = options.outputs;
+    pDevice->m_alsaDevice = options.alsaDevice;
     pDevice->m_pSource = std::make_unique<WSynthSource>(pSynth, options.restDelay);
     if (options.outputs.empty())
         return pDevice;
@@ -275,9 +276,9 @@ std::unique_ptr<WAudioOutput> WFluidSynthDevice::StartOutput(std::chrono::millis
     for (const Output output : m_outputs)
     {
         WOutputFailure failure;
-        std::unique_ptr<WAudioOutput> pOutput = output == Output::PulseAudio
-                                                    ? StartPulseOutput(*m_pSource, timeout, failure)
-                                                    : StartAlsaOutput(*m_pSource, failure);
+        std::unique_ptr<WAudioOutput> pOutput =
+            output == Output::PulseAudio ? StartPulseOutput(*m_pSource, timeout, failure)
+                                         : StartAlsaOutput(*m_pSource, m_alsaDevice, failure);
         if (pOutput)
             return pOutput;
         failures.push_back(std::string(NameOf(output)) + ": " + failure.cause);

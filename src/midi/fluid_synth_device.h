@@ -45,6 +45,8 @@ public:
         // Tried in this order whenever the sound starts. None: no audio device, the samples
         // come from Render only.
         std::vector<Output> outputs = {Output::PulseAudio, Output::Alsa};
+        // The ALSA device Output::Alsa plays to.
+        std::string alsaDevice = "default";
         std::chrono::milliseconds restDelay = REST_DELAY;
         // Programs of bank 0 whose samples load at open and stay loaded, so that a program
         // change to one of them loads nothing while the output plays: by default the two the
@@ -92,6 +94,7 @@ private:
     fluid_settings_t* m_pSettings = nullptr;
     fluid_synth_t* m_pSynth = nullptr;
     std::vector<Output> m_outputs;
+    std::string m_alsaDevice;
     std::unique_ptr<WSynthSource> m_pSource;
     std::thread m_keeper;
 
