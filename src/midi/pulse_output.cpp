@@ -4,6 +4,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
@@ -196,25 +197,31 @@ void WPulseOutput::OnStreamState(pa_stream* pStream, void* pThis)
     pa_threaded_mainloop_signal(pOutput->m_pLoop, 0);
 }
 
+// Writes every byte asked for. A buffer holds at most 64 KiB (a tile of libpulse's memory
+// pool), less than a server with large blocks asks for at once, and a server left short of
+// what it asked for stops asking after a while.
 void WPulseOutput::OnWrite(pa_stream* pStream, std::size_t nBytes, void* pThis)
 {
     auto* pOutput = static_cast<WPulseOutput*>(pThis);
-    if (!pOutput->m_bPlaying)
-        return;
-    void* pData = nullptr;
-    if (pa_stream_begin_write(pStream, &pData, &nBytes) < 0 || !pData)
-        return;
-    const int nFrames = int(nBytes / FRAME_BYTES);
-    if (nFrames == 0)
+    while (pOutput->m_bPlaying && nBytes >= FRAME_BYTES)
     {
-        pa_stream_cancel_write(pStream);
-        return;
+        void* pData = nullptr;
+        std::size_t nBuffer = nBytes;
+        if (pa_stream_begin_write(pStream, &pData, &nBuffer) < 0 || !pData)
+            return;
+        const int nFrames = int(std::min(nBuffer, nBytes) / FRAME_BYTES);
+        if (nFrames == 0)
+        {
+            pa_stream_cancel_write(pStream);
+            return;
+        }
+        const bool bAwake = pOutput->m_source.Render(static_cast<float*>(pData), nFrames);
+        pa_stream_write(pStream, pData, std::size_t(nFrames) * FRAME_BYTES, nullptr, 0,
+                        PA_SEEK_RELATIVE);
+        nBytes -= std::size_t(nFrames) * FRAME_BYTES;
+        if (!bAwake)
+            pOutput->Release();
     }
-    const bool bAwake = pOutput->m_source.Render(static_cast<float*>(pData), nFrames);
-    pa_stream_write(pStream, pData, std::size_t(nFrames) * FRAME_BYTES, nullptr, 0,
-                    PA_SEEK_RELATIVE);
-    if (!bAwake)
-        pOutput->Release();
 }
 
 void WPulseOutput::OnTimeout(pa_mainloop_api* pApi, pa_time_event* pEvent, const struct timeval*,
