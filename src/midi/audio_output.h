@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 // Plays what its source renders from the moment it is started until it rests (its source has
 // been silent for the rest delay) or loses its device; then it releases the device and plays
-// no more. Destroying it stops it at once.
+// no more. Destroying it stops it at once: it renders no more once the destructor returns, and
+// the destructor returns within a moment even when the device is stuck (a device that takes no
+// data is let go of in the background).
 class WAudioOutput
 {
 public:
@@ -34,14 +37,17 @@ public:
 struct WOutputFailure
 {
     std::string cause;
-    // The sound server is there but does not answer. ALSA's default device would lead to it
-    // too and wait much longer.
-    bool bServerHangs = false;
+    // The sound server or the device is there but does not answer. ALSA's default device may
+    // lead to the same server and wait much longer.
+    bool bHangs = false;
 };
 
 // Each starts playing source at once, or returns null and says why in failure. source must
-// outlive the output. A sound server that has not answered after timeout is given up.
-std::unique_ptr<WAudioOutput>
-StartPulseOutput(WSynthSource& source, std::chrono::milliseconds timeout, WOutputFailure& failure);
+// outlive the output. A sound server or device that has not answered after timeout is given
+// up, and so is one that has not answered when stop is asked for.
+std::unique_ptr<WAudioOutput> StartPulseOutput(WSynthSource& source,
+                                               std::chrono::milliseconds timeout,
+                                               std::stop_token stop, WOutputFailure& failure);
 std::unique_ptr<WAudioOutput> StartAlsaOutput(WSynthSource& source, const std::string& device,
-                                              WOutputFailure& failure);
+                                              std::chrono::milliseconds timeout,
+                                              std::stop_token stop, WOutputFailure& failure);

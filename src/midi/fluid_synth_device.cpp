@@ -17,14 +17,14 @@ namespace
 // synthesiser's own default (0.2) leaves it near -39 dBFS.
 constexpr double SYNTH_GAIN = 3.5;
 
-// How long a sound server may take to answer. At start-up, where giving up ends the program,
-// a busy one is waited for; later, one that is stuck must not hold up the notes for long.
+// How long a sound server or device may take to answer. At start-up, where giving up ends the
+// program, a busy one is waited for; later the keeper waits for it, not the notes.
 constexpr std::chrono::milliseconds OPEN_TIMEOUT{5000};
 constexpr std::chrono::milliseconds WAKE_TIMEOUT{1000};
-// Once a server has not answered, a note waits no longer than this for the output, which is
-// tried again and again meanwhile: a moment, so that it sounds if the server has just come
-// back.
-constexpr std::chrono::milliseconds HUNG_WAIT{100};
+// The most a note waits for an output to open: a new stream is there in 10 to 20 ms. A note
+// that waits longer is played all the same, and sounds once the output plays if it is still
+// held then; meanwhile the keeper goes on trying.
+constexpr std::chrono::milliseconds WAKE_WAIT{100};
 // How often a lost output is tried again while a note is held, and how often the output of a
 // held note is looked at.
 constexpr std::chrono::milliseconds RETRY_INTERVAL{500};
@@ -157,15 +157,15 @@ std::unique_ptr<WFluidSynthDevice> WFluidSynthDevice::Open(const Options& option
     if (options.outputs.empty())
         return pDevice;
     std::vector<std::string> failures;
-    bool bServerHangs = false;
-    pDevice->m_pOutput = pDevice->StartOutput(OPEN_TIMEOUT, failures, bServerHangs);
+    bool bHangs = false;
+    pDevice->m_pOutput = pDevice->StartOutput(OPEN_TIMEOUT, {}, failures, bHangs);
     if (!pDevice->m_pOutput)
     {
         ReportOpenFailure("no audio output could be opened", failures);
         return nullptr;
     }
     WFluidSynthDevice* pKept = pDevice.get();
-    pDevice->m_keeper = std::thread([pKept] { pKept->Keep(); });
+    pDevice->m_keeper = std::jthread([pKept](std::stop_token stop) { pKept->Keep(stop); });
     return pDevice;
 }
 
@@ -174,8 +174,9 @@ WFluidSynthDevice::~WFluidSynthDevice()
     if (m_keeper.joinable())
     {
         {
+            // Cuts short an attempt under way, which waits for a server or device.
             std::lock_guard lock(m_outputMutex);
-            m_bStopping = true;
+            m_keeper.request_stop();
         }
         m_keeperWake.notify_one();
         m_keeper.join();
@@ -203,42 +204,31 @@ void WFluidSynthDevice::Wake(std::unique_lock<std::mutex>& lock)
     const std::uint64_t nAnswers = m_nAnswers;
     m_bOpenWanted = true;
     m_keeperWake.notify_one();
-    const auto answered = [&] { return m_nAnswers != nAnswers; };
-    if (m_bServerHangs)
-        m_answered.wait_for(lock, HUNG_WAIT, answered);
-    else
-        m_answered.wait(lock, answered);
-    if (OutputPlays(true))
-    {
-        m_bSilenceReported = false;
-        return;
-    }
-    if (!m_bSilenceReported)
-        std::fprintf(stderr,
-                     "Sound: no audio output could be opened (%s); notes are silent until one "
-                     "opens.\n",
-                     m_failure.c_str());
-    m_bSilenceReported = true;
+    m_answered.wait_for(lock, WAKE_WAIT, [&] { return m_nAnswers != nAnswers; });
+    OutputPlays(true);
 }
 
-void WFluidSynthDevice::Keep()
+void WFluidSynthDevice::Keep(std::stop_token stop)
 {
     std::unique_lock lock(m_outputMutex);
     Clock::time_point retryAt;
-    while (!m_bStopping)
+    while (!stop.stop_requested())
     {
-        const bool bWatch = m_bServerHangs || m_pSource->NotesHeld();
+        const bool bWatch = m_bHangs || m_pSource->NotesHeld();
         const bool bLost = !OutputPlays(false);
         if (bLost && (m_bOpenWanted || (bWatch && Clock::now() >= retryAt)))
         {
-            Attempt(lock);
+            Attempt(lock, stop);
             // A server that refuses is asked again a while later; one that hung has taken
             // that long already.
-            retryAt = Clock::now() + (m_bServerHangs ? Clock::duration() : RETRY_INTERVAL);
+            retryAt = Clock::now() + (m_bHangs ? Clock::duration() : RETRY_INTERVAL);
             continue;
         }
         if (m_bOpenWanted)
+        {
+            m_bOpenWanted = false;
             Answer(); // the output came back by itself
+        }
         if (bWatch)
             m_keeperWake.wait_for(lock, RETRY_INTERVAL);
         else
@@ -246,44 +236,57 @@ void WFluidSynthDevice::Keep()
     }
 }
 
-void WFluidSynthDevice::Attempt(std::unique_lock<std::mutex>& lock)
+void WFluidSynthDevice::Attempt(std::unique_lock<std::mutex>& lock, std::stop_token stop)
 {
-    m_bOpenWanted = false;
-    m_pOutput.reset(); // lost, stalled or rested: it renders no more
+    const bool bAsked = std::exchange(m_bOpenWanted, false);
+    // Lost, stalled or rested: it renders no more. Letting go of it may take a moment, which
+    // a note must not wait for.
+    std::unique_ptr<WAudioOutput> pOld = std::move(m_pOutput);
     lock.unlock();
+    pOld.reset();
     std::vector<std::string> failures;
-    bool bServerHangs = false;
-    std::unique_ptr<WAudioOutput> pOutput = StartOutput(WAKE_TIMEOUT, failures, bServerHangs);
+    bool bHangs = false;
+    std::unique_ptr<WAudioOutput> pOutput = StartOutput(WAKE_TIMEOUT, stop, failures, bHangs);
     lock.lock();
     m_pOutput = std::move(pOutput);
-    m_bServerHangs = !m_pOutput && bServerHangs;
-    m_failure = Join(failures);
+    m_bHangs = !m_pOutput && bHangs;
+    if (m_pOutput)
+        m_bSilenceReported = false;
+    else if (bAsked && !m_bSilenceReported && !stop.stop_requested())
+    {
+        std::fprintf(stderr,
+                     "Sound: no audio output could be opened (%s); notes are silent until one "
+                     "opens.\n",
+                     Join(failures).c_str());
+        m_bSilenceReported = true;
+    }
     Answer();
 }
 
 void WFluidSynthDevice::Answer()
 {
-    m_bOpenWanted = false;
     ++m_nAnswers;
     m_answered.notify_all();
 }
 
 std::unique_ptr<WAudioOutput> WFluidSynthDevice::StartOutput(std::chrono::milliseconds timeout,
+                                                             std::stop_token stop,
                                                              std::vector<std::string>& failures,
-                                                             bool& bServerHangs)
+                                                             bool& bHangs)
 {
     m_pSource->Restart();
     for (const Output output : m_outputs)
     {
         WOutputFailure failure;
         std::unique_ptr<WAudioOutput> pOutput =
-            output == Output::PulseAudio ? StartPulseOutput(*m_pSource, timeout, failure)
-                                         : StartAlsaOutput(*m_pSource, m_alsaDevice, failure);
+            output == Output::PulseAudio
+                ? StartPulseOutput(*m_pSource, timeout, stop, failure)
+                : StartAlsaOutput(*m_pSource, m_alsaDevice, timeout, stop, failure);
         if (pOutput)
             return pOutput;
         failures.push_back(std::string(NameOf(output)) + ": " + failure.cause);
-        bServerHangs = failure.bServerHangs;
-        if (bServerHangs)
+        bHangs = failure.bHangs;
+        if (bHangs)
             break;
     }
     return nullptr;
@@ -295,7 +298,7 @@ void WFluidSynthDevice::SendShortMsg(std::uint32_t nMsg)
         return ApplyMessage(m_pSynth, nMsg);
     if ((nMsg & 0xF0) != 0x90 || (nMsg >> 16 & 0x7F) == 0)
         return m_pSource->Post(nMsg);
-    // A note on wakes the output. Posted even when none opens: while it is held, it sounds
+    // A note on wakes the output. Posted even when none opens yet: while it is held, it sounds
     // once one does.
     std::unique_lock lock(m_outputMutex);
     Wake(lock);

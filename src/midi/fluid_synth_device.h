@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,9 +63,9 @@ public:
     WFluidSynthDevice(const WFluidSynthDevice&) = delete;
     WFluidSynthDevice& operator=(const WFluidSynthDevice&) = delete;
 
-    // A note on wakes the output. When none opens, the note is silent (unless it is still held
-    // when one does), and the first such note writes the cause to stderr. A sound server that
-    // did not answer holds up one note; the notes after it wait a moment at most.
+    // A note on wakes the output, and waits for it a moment at most. When none opens, the note
+    // is silent (unless it is still held when one does), and the first such note has the cause
+    // written to stderr.
     void SendShortMsg(std::uint32_t nMsg) override;
     void Reset() override;
 
@@ -79,34 +80,34 @@ private:
     // Under m_outputMutex. Whether an output plays and asks for sound; bKeepAwake keeps it from
     // resting for another rest delay.
     bool OutputPlays(bool bKeepAwake);
-    // Under m_outputMutex: an output plays, unless none opens.
+    // Under m_outputMutex: an output plays, unless none opens within a moment.
     void Wake(std::unique_lock<std::mutex>& lock);
     // The keeper thread: opens the outputs that notes ask for, and of its own accord while a
-    // note is held or the server has not answered.
-    void Keep();
-    void Attempt(std::unique_lock<std::mutex>& lock);
+    // note is held or the server has not answered; lets go of the lost ones. Whatever may
+    // wait for a server or a device happens here, never under m_outputMutex.
+    void Keep(std::stop_token stop);
+    void Attempt(std::unique_lock<std::mutex>& lock, std::stop_token stop);
     // Tells the notes waiting for an output to look again.
     void Answer();
     std::unique_ptr<WAudioOutput> StartOutput(std::chrono::milliseconds timeout,
-                                              std::vector<std::string>& failures,
-                                              bool& bServerHangs);
+                                              std::stop_token stop,
+                                              std::vector<std::string>& failures, bool& bHangs);
 
     fluid_settings_t* m_pSettings = nullptr;
     fluid_synth_t* m_pSynth = nullptr;
     std::vector<Output> m_outputs;
     std::string m_alsaDevice;
     std::unique_ptr<WSynthSource> m_pSource;
-    std::thread m_keeper;
+    std::jthread m_keeper;
 
     std::mutex m_outputMutex; // everything below
     std::unique_ptr<WAudioOutput> m_pOutput;
     std::condition_variable m_keeperWake;
     std::condition_variable m_answered;
     bool m_bOpenWanted = false;
-    bool m_bStopping = false;
-    // The last attempt to open an output found the sound server there but not answering.
-    bool m_bServerHangs = false;
-    std::uint64_t m_nAnswers = 0; // to m_bOpenWanted
-    std::string m_failure;        // the causes, when the last attempt failed
+    // The last attempt to open an output found the sound server or device there but not
+    // answering.
+    bool m_bHangs = false;
+    std::uint64_t m_nAnswers = 0; // the attempts made, and m_bOpenWanted answered
     bool m_bSilenceReported = false;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stop_token>
 
 namespace
 {
@@ -23,12 +24,13 @@ public:
     }
     ~WPulseOutput() override;
 
-    bool Start(WOutputFailure& failure);
+    bool Start(std::stop_token stop, WOutputFailure& failure);
     bool KeepAwake() override;
     bool Playing() override;
 
 private:
-    // Waits, with the loop locked, until ready says yes or the connection fails or times out.
+    // Waits, with the loop locked, until ready says yes or the connection fails, times out or
+    // is cancelled.
     template <typename F> bool WaitUntil(F ready);
     void Release();
 
@@ -46,6 +48,7 @@ private:
     // Under the loop's lock.
     bool m_bPlaying = false;
     bool m_bTimedOut = false;
+    bool m_bCancelled = false;
 };
 
 // Both the client and its stream carry the names a mixer shows.
@@ -74,7 +77,7 @@ WPulseOutput::~WPulseOutput()
     pa_threaded_mainloop_free(m_pLoop);
 }
 
-bool WPulseOutput::Start(WOutputFailure& failure)
+bool WPulseOutput::Start(std::stop_token stop, WOutputFailure& failure)
 {
     m_pLoop = pa_threaded_mainloop_new();
     if (!m_pLoop || pa_threaded_mainloop_start(m_pLoop) < 0)
@@ -82,6 +85,15 @@ bool WPulseOutput::Start(WOutputFailure& failure)
         failure.cause = "its thread could not be started";
         return false;
     }
+    // Made before the loop is locked: when stop has already been asked for, it runs at once.
+    const std::stop_callback cancel(stop,
+                                    [this]
+                                    {
+                                        pa_threaded_mainloop_lock(m_pLoop);
+                                        m_bCancelled = true;
+                                        pa_threaded_mainloop_signal(m_pLoop, 0);
+                                        pa_threaded_mainloop_unlock(m_pLoop);
+                                    });
     pa_threaded_mainloop_lock(m_pLoop);
     pa_proplist* pProps = NewProplist(APPLICATION_NAME);
     m_pContext = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_pLoop),
@@ -127,9 +139,10 @@ bool WPulseOutput::Start(WOutputFailure& failure)
     }
     if (!bStarted)
     {
-        failure.cause = m_bTimedOut ? "the sound server did not answer"
-                                    : pa_strerror(pa_context_errno(m_pContext));
-        failure.bServerHangs = m_bTimedOut;
+        failure.cause = m_bTimedOut    ? "the sound server did not answer"
+                        : m_bCancelled ? "given up"
+                                       : pa_strerror(pa_context_errno(m_pContext));
+        failure.bHangs = m_bTimedOut;
         m_bPlaying = false;
     }
     if (m_pTimeout)
@@ -147,7 +160,7 @@ template <typename F> bool WPulseOutput::WaitUntil(F ready)
             return true;
         const bool bGood = PA_CONTEXT_IS_GOOD(pa_context_get_state(m_pContext)) &&
                            (!m_pStream || PA_STREAM_IS_GOOD(pa_stream_get_state(m_pStream)));
-        if (!bGood || m_bTimedOut)
+        if (!bGood || m_bTimedOut || m_bCancelled)
             return false;
         pa_threaded_mainloop_wait(m_pLoop);
     }
@@ -236,11 +249,12 @@ void WPulseOutput::OnTimeout(pa_mainloop_api* pApi, pa_time_event* pEvent, const
 
 } // namespace
 
-std::unique_ptr<WAudioOutput>
-StartPulseOutput(WSynthSource& source, std::chrono::milliseconds timeout, WOutputFailure& failure)
+std::unique_ptr<WAudioOutput> StartPulseOutput(WSynthSource& source,
+                                               std::chrono::milliseconds timeout,
+                                               std::stop_token stop, WOutputFailure& failure)
 {
     auto pOutput = std::make_unique<WPulseOutput>(source, timeout);
-    if (!pOutput->Start(failure))
+    if (!pOutput->Start(std::move(stop), failure))
         return nullptr;
     return pOutput;
 }

@@ -141,33 +141,34 @@ TEST_F(SoundServer, AHeldNoteSoundsAgainAfterTheServerRestarts)
     EXPECT_TRUE(WSinkRecording().Hears(AUDIBLE, 5s)) << "the held note did not come back";
 }
 
-// A server that stops asking for sound while a note waits has lost the output: once it goes on,
-// the next note plays at a new output, and the notes played meanwhile never sound. While it
-// hangs, only one note waits for it.
+// A server that stops asking for sound has lost the output: the notes played meanwhile never
+// hold up their caller for long, and never sound; once the server goes on, the next note plays
+// at a new output. The cause is told once.
 TEST_F(SoundServer, AServerThatStopsAskingForSoundLosesTheOutput)
 {
     const std::unique_ptr<WFluidSynthDevice> pSynth = Open(WFluidSynthDevice::Output::PulseAudio);
     ASSERT_TRUE(pSynth);
-    pSynth->SendShortMsg(NOTE_ON);
-    pSynth->SendShortMsg(NOTE_OFF);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(NoteHeard(*pSynth));
 
     kill(server.Pid(), SIGSTOP);
-    pSynth->SendShortMsg(NOTE_ON); // due, never asked for
-    pSynth->SendShortMsg(NOTE_OFF);
-    std::this_thread::sleep_for(WSynthSource::STALE_AFTER * 2);
     StderrCapture err;
-    pSynth->SendShortMsg(NOTE_ON); // the one that waits
-    pSynth->SendShortMsg(NOTE_OFF);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 3; ++i)
+    // Long enough for the output to count as lost, and for the keeper to try the stopped server.
+    std::chrono::steady_clock::duration longest{};
+    const auto end = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < end)
     {
+        const auto pressed = std::chrono::steady_clock::now();
         pSynth->SendShortMsg(NOTE_ON);
+        longest = std::max(longest, std::chrono::steady_clock::now() - pressed);
+        std::this_thread::sleep_for(200ms);
         pSynth->SendShortMsg(NOTE_OFF);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "every note waits for the server";
-    const std::string dropped = err.Stop();
-    EXPECT_EQ(std::count(dropped.begin(), dropped.end(), '\n'), 1) << dropped;
+    EXPECT_LT(longest, 1s) << "a note waited for the server";
+    EXPECT_TRUE(WaitUntil([&] { return err.SoFar().find('\n') != std::string::npos; }, 5s))
+        << "the lost output was never told about";
+    std::this_thread::sleep_for(500ms);
+    const std::string told = err.Stop();
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
 
     WSinkRecording recording;
     recording.WaitFor(1ms);

@@ -39,6 +39,18 @@ public:
         }
         return m_text;
     }
+    // What has been written so far, while stderr stays captured.
+    std::string SoFar() const
+    {
+        std::fflush(stderr);
+        std::string text;
+        char szBuf[512];
+        ssize_t n;
+        for (off_t nAt = 0;
+             m_nSaved >= 0 && (n = pread(fileno(m_pFile), szBuf, sizeof szBuf, nAt)) > 0; nAt += n)
+            text.append(szBuf, std::size_t(n));
+        return text;
+    }
     // Puts stderr back and returns what was written, a line an element, without line ends.
     std::vector<std::string> Lines()
     {
