@@ -88,14 +88,23 @@ void WSynthSource::Restart()
         ApplyMessage(m_pSynth, nNoteOn);
     m_nSilentFrames = 0;
     m_nFrame = 0;
-    m_lastRender = {};
     m_lastApplied.reset();
+    m_started = m_now();
+    m_lastRender = {};
+    m_nLargestBlock = 0;
 }
 
 bool WSynthSource::Stalled()
 {
     std::lock_guard lock(m_queueMutex);
-    return !m_queue.empty() && m_now() - m_queue.front().time > STALE_AFTER;
+    const Clock::time_point now = m_now();
+    if (now - m_started <= START_GRACE)
+        return false;
+    const Clock::duration silence =
+        now - (m_lastRender == Clock::time_point() ? m_started : m_lastRender);
+    const Clock::duration largestBlock = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(m_nLargestBlock) / SAMPLE_RATE));
+    return silence > std::max<Clock::duration>(STALL_MIN, STALL_BLOCKS * largestBlock);
 }
 
 bool WSynthSource::NotesHeld()
@@ -169,8 +178,9 @@ bool WSynthSource::Render(float* pFrames, int nFrames)
             m_lastApplied = Applied{nAt, message.time};
             m_queue.pop_front();
         }
+        m_lastRender = now;
+        m_nLargestBlock = std::max(m_nLargestBlock, nFrames);
     }
-    m_lastRender = now;
     m_nFrame = nEnd;
 
     int nDone = 0;

@@ -32,10 +32,20 @@ public:
     // The most a message is held back to keep a phrase's spacing. Onsets this close are heard
     // as in time, and it bounds the lateness that an output's small losses could add up to.
     static constexpr std::chrono::milliseconds RHYTHM_SLACK{10};
-    // A message waiting longer than this has been kept waiting by its output (a working one
-    // asks every few milliseconds): the output has stalled. A note on that has waited this long
-    // and has already ended is not played: it would be a late blip, in another phrase's time.
+    // A note on that has waited this long for its output (a working one asks every few
+    // milliseconds, a few hundred at the largest blocks) and has already ended is not played:
+    // it would be a late blip, in another phrase's time.
     static constexpr std::chrono::milliseconds STALE_AFTER{200};
+    // An output that has asked for nothing for this many of its largest blocks, and for at
+    // least STALL_MIN, has stopped asking. A sound server's blocks range from a few
+    // milliseconds to about 190 (PipeWire at its largest quantum); the floor keeps a dropout
+    // on a busy machine from counting as a stall.
+    static constexpr int STALL_BLOCKS = 4;
+    static constexpr std::chrono::milliseconds STALL_MIN{500};
+    // A new output may take this long to get going before it counts as stalled: a sound
+    // server has been seen to ask for a new stream's first blocks 1.8 s late, and a sink that
+    // wakes from suspend (Bluetooth, HDMI) takes a second or two.
+    static constexpr std::chrono::milliseconds START_GRACE{3000};
 
     // now tells the time of a post and of a block's request; tests pass a clock of their own.
     WSynthSource(fluid_synth_t* pSynth, std::chrono::milliseconds restDelay,
@@ -56,7 +66,8 @@ public:
     // again from the start of the new output.
     void Restart();
 
-    // A message has waited longer than STALE_AFTER: the output no longer asks for sound.
+    // The output no longer asks for sound: past its START_GRACE it has asked for nothing for
+    // STALL_BLOCKS of its largest blocks, or STALL_MIN.
     bool Stalled();
     // A note was played and has not been ended (by its note off, all notes off or a reset),
     // and the source has not rested since.
@@ -86,19 +97,21 @@ private:
     const std::function<Clock::time_point()> m_now;
     const std::int64_t m_nRestFrames;
     std::int64_t m_nSilentFrames = 0;
-    // Since the output started: the frames rendered, when the last block was asked for, and the
-    // last message applied.
+    // Since the output started: the frames rendered and the last message applied.
     std::int64_t m_nFrame = 0;
-    Clock::time_point m_lastRender;
     std::optional<Applied> m_lastApplied;
     // The messages of the block being rendered, each with the frame of the block it takes
     // effect at; kept from block to block, so that the audio thread seldom allocates.
     std::vector<std::pair<int, Message>> m_due;
 
-    std::mutex m_queueMutex; // the two below
+    std::mutex m_queueMutex; // everything below
     std::deque<Message> m_queue;
     // The note ons of the notes held, as posted.
     std::vector<std::uint32_t> m_held;
+    // When the output started, when it last asked for a block, and its largest block.
+    Clock::time_point m_started;
+    Clock::time_point m_lastRender;
+    int m_nLargestBlock = 0;
 };
 
 // Applies one packed channel message to the synthesiser at once.

@@ -152,9 +152,10 @@ TEST_F(SoundServer, AServerThatStopsAskingForSoundLosesTheOutput)
 
     kill(server.Pid(), SIGSTOP);
     StderrCapture err;
-    // Long enough for the output to count as lost, and for the keeper to try the stopped server.
+    // Past a new output's grace and the stall's own length: the output counts as lost, and the
+    // keeper tries the stopped server.
     std::chrono::steady_clock::duration longest{};
-    const auto end = std::chrono::steady_clock::now() + 1500ms;
+    const auto end = std::chrono::steady_clock::now() + WSynthSource::START_GRACE + 1s;
     while (std::chrono::steady_clock::now() < end)
     {
         const auto pressed = std::chrono::steady_clock::now();

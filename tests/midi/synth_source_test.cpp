@@ -272,20 +272,61 @@ TEST_F(SynthSource, ARestartSoundsTheNotesStillHeld)
     EXPECT_FALSE(Held(69));
 }
 
-// A message that waited longer than a working output ever keeps one waiting tells that the
-// output has stopped asking for sound.
-TEST_F(SynthSource, AMessageLeftWaitingTellsThatTheOutputStalled)
+// An output counts as stalled once it stops asking for its blocks, judged by the blocks it asks
+// for, not by how long a message has waited: a new output may take seconds to get going, and
+// a server with large blocks asks only every 190 ms, later still on a busy machine.
+TEST_F(SynthSource, AnOutputCountsAsStalledOnlyOnceItStopsAsking)
 {
-    m_pSource->Restart();
-    std::vector<float> frames(2 * BLOCK);
-    m_pSource->Render(frames.data(), BLOCK);
-    m_pSource->Post(NoteOn(60));
-    Advance(WSynthSource::STALE_AFTER / 2);
-    EXPECT_FALSE(m_pSource->Stalled());
-    Advance(WSynthSource::STALE_AFTER);
-    EXPECT_TRUE(m_pSource->Stalled());
-    m_pSource->Render(frames.data(), BLOCK);
-    EXPECT_FALSE(m_pSource->Stalled());
+    constexpr auto NEVER = 1h;
+    const struct
+    {
+        const char* pszName;
+        std::chrono::milliseconds first; // its first request
+        // Then one every interval until 5 s, each fifth 30 ms late.
+        std::chrono::milliseconds interval;
+        int nFrames;
+        // How long after its last request it counts as stalled; never while it is new.
+        std::chrono::milliseconds stalledAfter;
+    } cases[] = {
+        {"a new output whose first block comes 1 s late, then small blocks", 1000ms, 7ms, 300,
+         WSynthSource::STALL_MIN},
+        // Four of its blocks.
+        {"blocks of 8192 frames every 190 ms", 0ms, 190ms, 8192, 4 * 8192ms * 1000 / RATE},
+        {"an output that never asks", NEVER, 7ms, 300, WSynthSource::STALL_MIN},
+    };
+    std::vector<float> frames(2 * 8192);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const Clock::time_point start = m_now;
+        m_pSource->Restart();
+        m_pSource->Post(NoteOn(60)); // waits for the first request
+        std::chrono::milliseconds nextRequest = c.first, lastRequest = 0ms;
+        int nRequests = 0;
+        for (std::chrono::milliseconds at = 10ms; at <= 10s; at += 10ms)
+        {
+            for (; nextRequest <= at && nextRequest <= 5s; ++nRequests)
+            {
+                m_now = start + nextRequest;
+                m_pSource->Render(frames.data(), c.nFrames);
+                // What is played meanwhile waits for the next request.
+                m_pSource->Post(nRequests % 2 ? NoteOff(60) : NoteOn(60));
+                lastRequest = nextRequest;
+                nextRequest += c.interval + (nRequests % 5 == 3 ? 30ms : 0ms);
+            }
+            m_now = start + at;
+            const std::chrono::milliseconds stalledFrom = std::max<std::chrono::milliseconds>(
+                WSynthSource::START_GRACE, lastRequest + c.stalledAfter);
+            if (std::chrono::abs(at - stalledFrom) > 10ms &&
+                m_pSource->Stalled() != (at > stalledFrom))
+            {
+                ADD_FAILURE() << (at > stalledFrom ? "not stalled" : "stalled") << " at "
+                              << at.count() << " ms";
+                break;
+            }
+        }
+        m_now = start + 1h;
+    }
 }
 
 // A phrase made late by a late block does not leave the notes after a pause late.
