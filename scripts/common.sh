@@ -17,6 +17,8 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libx11-dev xvfb xauth clang libclang-rt
                desktop-file-utils appstream man-db groff-base)
 # libasound2-plugins: ALSA's way to a PulseAudio server, for the test of the ALSA output.
 TEST_PACKAGES+=(libasound2-plugins)
+# The tests run the sound output against a PipeWire of their own too (tests/support).
+TEST_PACKAGES+=(pipewire pipewire-pulse wireplumber dbus-daemon)
 # fluid-soundfont-gm: FluidR3_GM, the other GM SoundFont Debian has, so that the sound is tested
 # with both (148 MB; it becomes the system's default GM SoundFont, which the tests allow).
 TEST_PACKAGES+=(fluid-soundfont-gm)

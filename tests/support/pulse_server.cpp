@@ -141,7 +141,10 @@ std::vector<WPulseServer::Stream> WPulseServer::Streams()
         const std::string line = szLine;
         std::string value;
         if (line.rfind("Sink Input #", 0) == 0)
+        {
             streams.emplace_back();
+            streams.back().index = std::uint32_t(std::strtoul(szLine + 12, nullptr, 10));
+        }
         else if (!streams.empty() && ReadProperty(line, "application.name", value))
             streams.back().applicationName = value;
         else if (!streams.empty() && ReadProperty(line, "media.role", value))

@@ -60,6 +60,9 @@ public:
     {
         std::string applicationName;
         std::string mediaRole;
+        // The server's number for it (`Sink Input #N`): a stream that was replaced by a new
+        // one has another.
+        std::uint32_t index = 0;
     };
     // The streams playing now into the server that PULSE_SERVER names: this one while it lives.
     static std::vector<Stream> Streams();
