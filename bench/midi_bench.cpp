@@ -12,6 +12,7 @@
 #include "midi/midi_device.h"
 #include "midi/piano.h"
 #include "midi/pitch.h"
+#include "support/pipewire_server.h"
 #include "support/pulse_server.h"
 
 #include <fluidsynth.h>
@@ -661,52 +662,20 @@ std::pair<int, long> GraphCycles(const std::string& folder, int nSeconds)
 // at the small quantum the stream asks for while it sounds.
 void MeasurePipeWire(const std::string& folder)
 {
-    const std::string runtime = folder + "/pipewire";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    const std::string script = folder + "/pipewire.sh";
-    std::ofstream(script) << "pipewire & sleep 0.5; wireplumber & pipewire-pulse & wait\n";
-    const pid_t session = fork();
-    if (session == 0)
-    {
-        setpgid(0, 0); // the whole session ends with one signal
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        setenv("HOME", runtime.c_str(), 1);
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        const int nNull = open("/dev/null", O_RDWR);
-        dup2(nNull, STDOUT_FILENO);
-        dup2(nNull, STDERR_FILENO);
-        execlp("dbus-run-session", "dbus-run-session", "--", "sh", script.c_str(), nullptr);
-        _exit(127);
-    }
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1); // for pw-profiler
-    setenv("PULSE_SERVER", ("unix:" + runtime + "/pulse/native").c_str(), 1);
-    const bool bUp =
-        WaitUntil([] { return !Output("pactl info").empty(); }, std::chrono::seconds(10));
-    if (bUp)
-        Output(std::string("pactl load-module module-null-sink sink_name=") + SINK +
-               " && pactl set-default-sink " + SINK);
-    if (!bUp || !OpenMidi())
-    {
-        AddRow("PipeWire: the graph at rest", "stopped", "PipeWire did not start");
-    }
-    else
-    {
-        PlayTuningNote(49);
-        wxMilliSleep(500);
-        const auto [nSounding, nQuantum] = GraphCycles(folder, 3);
-        AllNotesOff();
-        WaitForRest();
-        wxMilliSleep(2000);
-        const int nAtRest = GraphCycles(folder, 5).first;
-        CloseMidi();
-        AddRow("PipeWire 0.3: the graph, 2 s after the output rested, over 5 s", "stopped",
-               Format("%d cycles (while a note sounded: %d cycles of %ld us in 3 s)", nAtRest,
-                      nSounding, nQuantum));
-    }
-    kill(-session, SIGTERM);
-    waitpid(session, nullptr, 0);
-    unsetenv("PULSE_SERVER");
+    const WPipeWireServer server(SINK);
+    if (!server.IsUp() || !OpenMidi())
+        return AddRow("PipeWire: the graph at rest", "stopped", "PipeWire did not start");
+    PlayTuningNote(49);
+    wxMilliSleep(500);
+    const auto [nSounding, nQuantum] = GraphCycles(folder, 3);
+    AllNotesOff();
+    WaitForRest();
+    wxMilliSleep(2000);
+    const int nAtRest = GraphCycles(folder, 5).first;
+    CloseMidi();
+    AddRow("PipeWire 0.3: the graph, 2 s after the output rested, over 5 s", "stopped",
+           Format("%d cycles (while a note sounded: %d cycles of %ld us in 3 s)", nAtRest,
+                  nSounding, nQuantum));
 }
 
 // Everything but the CPU time, at a server with the program's sink and the control's.
