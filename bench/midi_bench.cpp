@@ -112,8 +112,10 @@ std::size_t Onset(const std::vector<std::int16_t>& s, std::size_t i, std::size_t
     return 0;
 }
 
-// Gaps of at least 1 ms that the sink filled with silence because a stream's audio came late:
-// runs of exact zeros inside [iFrom, iTo), where a note or a sine never holds still at zero.
+// Gaps of at least 1 ms that the sink filled with silence because a stream's audio came late,
+// or never came: runs of exact zeros inside [iFrom, iTo), where a note or a sine never holds
+// still at zero. A silence at either end counts too: a note that never sounds, or stops for
+// good, is a gap (a window of all silence is one).
 int CountGaps(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t iTo)
 {
     int nGaps = 0;
@@ -125,11 +127,20 @@ int CountGaps(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t
         std::size_t j = i;
         while (j < iTo && s[j] == 0)
             ++j;
-        if (j - i >= RATE / 1000 && i > iFrom && j < iTo)
+        if (j - i >= RATE / 1000)
             ++nGaps;
         i = j;
     }
     return nGaps;
+}
+
+// Whether anything in [iFrom, iTo) is audible.
+bool Sounds(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t iTo)
+{
+    iTo = std::min(iTo, s.size());
+    return iFrom < iTo &&
+           std::any_of(s.begin() + std::ptrdiff_t(iFrom), s.begin() + std::ptrdiff_t(iTo),
+                       [](std::int16_t nSample) { return std::abs(nSample) > AUDIBLE; });
 }
 
 bool ProgramStreamAtServer()
@@ -282,22 +293,27 @@ void MeasureOpen()
         posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         close(fd);
     }
+    const std::string figure =
+        Format("OpenMidi with %s (%.0f MB), output included",
+               std::filesystem::path(soundFont).filename().c_str(),
+               error ? 0.0 : double(std::filesystem::file_size(soundFont, error)) / 1e6);
+    // Its share of the 250 ms from the program's start to its window.
+    const char* pszGoal = "cold and warm median each <= 100 ms";
     std::vector<double> times; // the first cold, the others warm
     for (int i = 0; i < 11; ++i)
     {
         const Clock::time_point start = Clock::now();
         if (!OpenMidi())
-            return;
+            return AddRow(figure, pszGoal,
+                          Format("failed at the %s open", i ? "warm" : "cold") + Verdict(false));
         times.push_back(Ms(Clock::now() - start));
         CloseMidi();
     }
     const double dCold = times.front();
     const Stats s = Summarise({times.begin() + 1, times.end()});
-    AddRow(Format("OpenMidi with %s (%.0f MB), output included",
-                  std::filesystem::path(soundFont).filename().c_str(),
-                  error ? 0.0 : double(std::filesystem::file_size(soundFont, error)) / 1e6),
-           "-",
-           Format("warm median %.0f ms (largest %.0f), cold %.0f ms", s.dMedian, s.dMax, dCold));
+    AddRow(figure, pszGoal,
+           Format("warm median %.0f ms (largest %.0f), cold %.0f ms", s.dMedian, s.dMax, dCold) +
+               Verdict(dCold <= 100 && s.dMedian <= 100));
 }
 
 // A 440 Hz sine through pacat at 20 ms latency into the control sink, while the program holds
@@ -331,18 +347,24 @@ void MeasureGaps(const WSinkRecording& recording, const std::string& folder)
     kill(pacat, SIGTERM);
     waitpid(pacat, nullptr, 0);
 
-    // From 0.3 s on, past the note's attack and the stream's start.
-    const auto count = [&](const WSinkRecording& r)
+    // From 0.3 s on, past the note's attack and the stream's start. A recording that never got
+    // to the end, or a control that never sounded, measured nothing.
+    std::string failure;
+    const auto count = [&](const WSinkRecording& r, const char* pszWhat)
     {
-        WaitUntil([&] { return r.Frames() > r.IndexAt(end); }, std::chrono::seconds(5));
-        return CountGaps(r.Samples(), r.IndexAt(start + std::chrono::milliseconds(300)),
-                         r.IndexAt(end));
+        if (!WaitUntil([&] { return r.Frames() > r.IndexAt(end); }, std::chrono::seconds(5)))
+            failure += Format("; the %s's recording stopped", pszWhat);
+        const std::vector<std::int16_t> samples = r.Samples();
+        const std::size_t iFrom = r.IndexAt(start + std::chrono::milliseconds(300));
+        if (!Sounds(samples, iFrom, r.IndexAt(end)))
+            failure += Format("; the %s was never heard", pszWhat);
+        return CountGaps(samples, iFrom, r.IndexAt(end));
     };
-    const int nControlGaps = count(control);
-    const int nGaps = count(recording);
+    const int nControlGaps = count(control, "pacat sine");
+    const int nGaps = count(recording, "note");
     AddRow("gaps >= 1 ms in a 10 s held note at the sink",
            Format("<= the pacat sine's (%d)", nControlGaps),
-           Format("%d", nGaps) + Verdict(nGaps <= nControlGaps));
+           Format("%d", nGaps) + failure + Verdict(failure.empty() && nGaps <= nControlGaps));
 }
 
 // Notes 1.5 s apart, as a user presses them; with bLoad under one busy process per core. The
@@ -480,7 +502,7 @@ void MeasureShortStall(const WSinkRecording& recording, const WPulseServer& serv
     const std::string measured = Heard(latencies, nMissed);
     AddRow("a 300 ms stall of the server in mid-phrase: the notes pressed 1 s or more after it",
            "each heard within 60 ms of its press",
-           measured + Verdict(nMissed == 0 &&
+           measured + Verdict(!latencies.empty() && nMissed == 0 &&
                               *std::max_element(latencies.begin(), latencies.end()) <= 60));
 }
 
@@ -548,7 +570,7 @@ void MeasureRestart(WPulseServer& server)
     const double dDroppedMs = Ms(Clock::now() - dropped);
     if (!server.Start())
         return AddRow("first note after a restart of the sound server", "<= 2 s after it is back",
-                      "the server did not start again");
+                      "the server did not start again" + Verdict(false));
     // Back: it accepts clients and its sink plays.
     const Clock::time_point back = Clock::now();
     WSinkRecording recording(SINK);
@@ -587,9 +609,12 @@ double PercentOfACore(long nTicks, double dSeconds)
 // else there.
 void MeasureCpuAtRest(const std::string& program, const std::string& home)
 {
+    const char* pszFigure = "CPU of program + sound server, window open, 15 s at rest, over 10 s";
+    const char* pszGoal = "<= 1% of one core together";
     WPulseServer server({.sinks = {SINK}, .bListen = false});
     if (!server.IsUp())
-        return;
+        return AddRow(pszFigure, pszGoal,
+                      "not measured: pulseaudio could not be started" + Verdict(false));
     constexpr double SECONDS = 10;
     const long nServerBefore = CpuTicks(server.Pid());
     wxMilliSleep(unsigned(SECONDS * 1000));
@@ -606,17 +631,20 @@ void MeasureCpuAtRest(const std::string& program, const std::string& home)
     wxMilliSleep(5000);
     const long nProgram = CpuTicks(pid), nServer = CpuTicks(server.Pid());
     wxMilliSleep(unsigned(SECONDS * 1000));
-    const double dProgram = PercentOfACore(CpuTicks(pid) - nProgram, SECONDS);
-    const double dServer = PercentOfACore(CpuTicks(server.Pid()) - nServer, SECONDS);
-    const bool bRunning = waitpid(pid, nullptr, WNOHANG) == 0;
+    const long nProgramAfter = CpuTicks(pid), nServerAfter = CpuTicks(server.Pid());
+    const double dProgram = PercentOfACore(nProgramAfter - nProgram, SECONDS);
+    const double dServer = PercentOfACore(nServerAfter - nServer, SECONDS);
+    // Either gone before the end (a crash, a failed start) counts nothing: no measure.
+    const bool bRunning = waitpid(pid, nullptr, WNOHANG) == 0 && nProgram >= 0 &&
+                          nProgramAfter >= 0 && nServer >= 0 && nServerAfter >= 0;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    AddRow("CPU of program + sound server, window open, 15 s at rest, over 10 s",
-           "<= 1% of one core together",
+    AddRow(pszFigure, pszGoal,
            bRunning ? Format("%.1f%% (program %.1f%%, server %.1f%%; the server alone before: "
                              "%.1f%%)",
-                             dProgram + dServer, dProgram, dServer, dServerAlone)
-                    : std::string("the program did not run"));
+                             dProgram + dServer, dProgram, dServer, dServerAlone) +
+                          Verdict(dProgram + dServer <= 1)
+                    : "the program or the server did not run" + Verdict(false));
 }
 
 // Runs a command with the process's environment and returns its standard output.
@@ -662,20 +690,27 @@ std::pair<int, long> GraphCycles(const std::string& folder, int nSeconds)
 // at the small quantum the stream asks for while it sounds.
 void MeasurePipeWire(const std::string& folder)
 {
+    const char* pszFigure = "PipeWire 0.3: the graph, 2 s after the output rested, over 5 s";
     const WPipeWireServer server(SINK);
-    if (!server.IsUp() || !OpenMidi())
-        return AddRow("PipeWire: the graph at rest", "stopped", "PipeWire did not start");
+    if (!server.IsUp())
+        return AddRow(pszFigure, "stopped", "PipeWire did not start" + Verdict(false));
+    if (!OpenMidi())
+        return AddRow(pszFigure, "stopped", "not measured: OpenMidi failed" + Verdict(false));
     PlayTuningNote(49);
     wxMilliSleep(500);
     const auto [nSounding, nQuantum] = GraphCycles(folder, 3);
     AllNotesOff();
-    WaitForRest();
+    const bool bRested = WaitForRest();
     wxMilliSleep(2000);
     const int nAtRest = GraphCycles(folder, 5).first;
     CloseMidi();
-    AddRow("PipeWire 0.3: the graph, 2 s after the output rested, over 5 s", "stopped",
+    // No cycle while a note sounded: the profiler saw nothing, and no cycle at rest tells
+    // nothing either.
+    AddRow(pszFigure, "stopped",
            Format("%d cycles (while a note sounded: %d cycles of %ld us in 3 s)", nAtRest,
-                  nSounding, nQuantum));
+                  nSounding, nQuantum) +
+               (bRested ? "" : "; the output never rested") +
+               Verdict(nSounding > 0 && bRested && nAtRest == 0));
 }
 
 // Everything but the CPU time, at a server with the program's sink and the control's.
@@ -683,12 +718,14 @@ void MeasureAtPulseAudio(const std::string& folder, int nTrials, const std::stri
 {
     WPulseServer server({.sinks = {SINK, CONTROL_SINK}});
     if (!server.IsUp())
-        return AddRow("PulseAudio", "-", "not measured: pulseaudio could not be started");
+        return AddRow("the rows at PulseAudio", "measured",
+                      "not measured: pulseaudio could not be started" + Verdict(false));
     MeasureOpen();
     WSinkRecording recording(SINK);
     recording.WaitFor(std::chrono::milliseconds(1));
     if (!OpenMidi())
-        return AddRow("PulseAudio", "-", "not measured: OpenMidi failed");
+        return AddRow("the rows at PulseAudio", "measured",
+                      "not measured: OpenMidi failed" + Verdict(false));
     MeasureGaps(recording, folder);
     MeasureLatencyActive(recording, nTrials, false);
     MeasureLatencyActive(recording, nTrials, true);
@@ -739,7 +776,8 @@ void MeasureTuningNotePitch()
 {
     WPulseServer server({.sinks = {SINK}});
     if (!server.IsUp())
-        return AddRow("tuning note", "-", "not measured: pulseaudio could not be started");
+        return AddRow("tuning note at the sink", "within 1 cent, no gap",
+                      "not measured: pulseaudio could not be started" + Verdict(false));
     struct Note
     {
         std::int8_t nKey;
@@ -761,10 +799,10 @@ void MeasureTuningNotePitch()
         {
             const std::string figure = Format("tuning note %s with %s at the sink, 1-3.5 s into it",
                                               note.pszName, name.c_str());
-            const std::string goal = Format("%.2f Hz, within 1 cent", note.dHz);
+            const std::string goal = Format("%.2f Hz, within 1 cent, no gap", note.dHz);
             if (!bOpen)
             {
-                AddRow(figure, goal, "not measured: OpenMidi failed");
+                AddRow(figure, goal, "not measured: OpenMidi failed" + Verdict(false));
                 continue;
             }
             // As the Tuning dialog plays them: A4 first, then B flat 4 as the user picks it.
@@ -790,7 +828,7 @@ void MeasureTuningNotePitch()
                                     "Hz (%+.2f cents)",
                                     dHz, cents(dHz), nGaps, nGaps == 1 ? "" : "s", dPlain,
                                     cents(dPlain)) +
-                                 Verdict(std::fabs(cents(dHz)) <= 1)
+                                 Verdict(std::fabs(cents(dHz)) <= 1 && nGaps == 0)
                            : std::string("no tone heard **goal missed**"));
         }
         if (bOpen)
