@@ -32,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -115,10 +116,12 @@ std::size_t Onset(const std::vector<std::int16_t>& s, std::size_t i, std::size_t
 // Gaps of at least 1 ms that the sink filled with silence because a stream's audio came late,
 // or never came: runs of exact zeros inside [iFrom, iTo), where a note or a sine never holds
 // still at zero. A silence at either end counts too: a note that never sounds, or stops for
-// good, is a gap (a window of all silence is one).
-int CountGaps(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t iTo)
+// good, is a gap (a window of all silence is one). pnLongest: the longest gap, in samples.
+int CountGaps(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t iTo,
+              std::size_t* pnLongest = nullptr)
 {
     int nGaps = 0;
+    std::size_t nLongest = 0;
     iTo = std::min(iTo, s.size());
     for (std::size_t i = iFrom; i < iTo; ++i)
     {
@@ -128,9 +131,14 @@ int CountGaps(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t
         while (j < iTo && s[j] == 0)
             ++j;
         if (j - i >= RATE / 1000)
+        {
             ++nGaps;
+            nLongest = std::max(nLongest, j - i);
+        }
         i = j;
     }
+    if (pnLongest)
+        *pnLongest = nLongest;
     return nGaps;
 }
 
@@ -713,6 +721,68 @@ void MeasurePipeWire(const std::string& folder)
                Verdict(nSounding > 0 && bRested && nAtRest == 0));
 }
 
+// The held tuning note at a PipeWire whose graph runs at a large quantum, as a desktop may force
+// it to save power: every request of the server is 8192 frames (at 44.1 kHz 65,536 bytes, more
+// than libpulse hands out at once). The note must sound throughout, from one stream.
+void MeasurePipeWireQuantum(int nRate)
+{
+    constexpr int QUANTUM = 8192;
+    constexpr int SECONDS = 30;
+    const std::string figure =
+        Format("PipeWire 0.3, graph forced to quantum %d at %g kHz: a tuning note held %d s at "
+               "the sink",
+               QUANTUM, nRate / 1000.0, SECONDS);
+    const char* pszGoal = "no gap >= 1 ms, one stream throughout";
+    WPipeWireServer server(SINK);
+    if (!server.IsUp())
+        return AddRow(figure, pszGoal, "PipeWire did not start" + Verdict(false));
+    if (!server.ForceClock(nRate, QUANTUM))
+        return AddRow(figure, pszGoal,
+                      "not measured: the graph did not take the clock" + Verdict(false));
+    WSinkRecording recording(SINK);
+    recording.WaitFor(std::chrono::milliseconds(1));
+    if (!OpenMidi())
+        return AddRow(figure, pszGoal, "not measured: OpenMidi failed" + Verdict(false));
+    const Clock::time_point call = Clock::now();
+    PlayTuningNote(49);
+    // The program's stream every second: another index is another stream.
+    std::set<std::uint32_t> indexes;
+    int nAbsent = 0;
+    for (int i = 1; i <= SECONDS; ++i)
+    {
+        std::this_thread::sleep_until(call + std::chrono::seconds(i));
+        bool bThere = false;
+        for (const WPulseServer::Stream& stream : WPulseServer::Streams())
+        {
+            if (stream.applicationName != "Phrasello")
+                continue;
+            indexes.insert(stream.index);
+            bThere = true;
+        }
+        nAbsent += !bThere;
+    }
+    const Clock::time_point end = Clock::now();
+    AllNotesOff();
+    const bool bRecorded = WaitUntil([&] { return recording.Frames() > recording.IndexAt(end); },
+                                     std::chrono::seconds(5));
+    CloseMidi();
+    // From 1 s on, past the note's attack and the stream's first requests, a few quanta long.
+    std::size_t nLongest = 0;
+    const int nGaps =
+        CountGaps(recording.Samples(), recording.IndexAt(call + std::chrono::seconds(1)),
+                  recording.IndexAt(end), &nLongest);
+    std::string seen;
+    for (const std::uint32_t nIndex : indexes)
+        seen += Format("%s#%u", seen.empty() ? "" : ", ", nIndex);
+    AddRow(figure, pszGoal,
+           Format("%d gap%s (longest %.0f ms); stream%s seen: %s, none in %d of %d looks", nGaps,
+                  nGaps == 1 ? "" : "s", 1000.0 * double(nLongest) / RATE,
+                  indexes.size() == 1 ? "" : "s", seen.empty() ? "none" : seen.c_str(), nAbsent,
+                  SECONDS) +
+               (bRecorded ? "" : "; the recording stopped") +
+               Verdict(bRecorded && nGaps == 0 && indexes.size() == 1 && nAbsent == 0));
+}
+
 // Everything but the CPU time, at a server with the program's sink and the control's.
 void MeasureAtPulseAudio(const std::string& folder, int nTrials, const std::string& dump)
 {
@@ -866,6 +936,8 @@ int main(int argc, char** argv)
     if (!program.empty())
         MeasureCpuAtRest(program, folder);
     MeasurePipeWire(folder);
+    MeasurePipeWireQuantum(44100);
+    MeasurePipeWireQuantum(48000);
     MeasureTuningNotePitch();
     std::filesystem::remove_all(folder);
 
