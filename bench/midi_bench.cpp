@@ -12,6 +12,7 @@
 #include "midi/midi_device.h"
 #include "midi/piano.h"
 #include "midi/pitch.h"
+#include "support/fifo_sink.h"
 #include "support/pipewire_server.h"
 #include "support/pulse_server.h"
 
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdarg>
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -783,6 +786,162 @@ void MeasurePipeWireQuantum(int nRate)
                Verdict(bRecorded && nGaps == 0 && indexes.size() == 1 && nAbsent == 0));
 }
 
+// The FIFO device takes no data from construction until End, or for at most length, whatever
+// the program does meanwhile: a thread of its own ends the stall.
+class WDeviceStall
+{
+public:
+    WDeviceStall(WFifoSink& fifo, std::chrono::milliseconds length)
+        : m_fifo(fifo), m_end(Clock::now() + length)
+    {
+        fifo.Pause();
+        m_thread = std::thread(
+            [this]
+            {
+                std::unique_lock lock(m_mutex);
+                m_ended.wait_until(lock, m_end, [this] { return m_bEnd; });
+                m_fifo.Resume();
+            });
+    }
+    ~WDeviceStall()
+    {
+        End();
+        m_thread.join();
+    }
+    WDeviceStall(const WDeviceStall&) = delete;
+    WDeviceStall& operator=(const WDeviceStall&) = delete;
+
+    Clock::time_point EndsBy() const { return m_end; }
+    void End()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bEnd = true;
+        }
+        m_ended.notify_one();
+    }
+
+private:
+    WFifoSink& m_fifo;
+    const Clock::time_point m_end;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_bEnd = false;
+};
+
+// Waits until nothing louder than dLevel has been read for half a second; false when the FIFO
+// is not quiet after 5 s.
+bool WaitForQuiet(WFifoSink& fifo, double dLevel)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    do
+    {
+        fifo.Mark();
+        if (!fifo.Hears(dLevel, std::chrono::milliseconds(500)))
+            return true;
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+// The synthesiser on an ALSA device that stops taking data for 10 s, as a sound card that hangs
+// or a sound server stopped behind ALSA's pulse plugin does: the notes pressed meanwhile must
+// not hold up the caller past their 800 ms, a note after it must sound, and closing must not
+// wait for the device.
+void MeasureStalledAlsa()
+{
+    constexpr auto STALL = std::chrono::seconds(10);
+    constexpr auto NOTE = std::chrono::milliseconds(800); // PlayNote's own length
+    // -40 dBFS: far above a note's tail a second later, far below its attack.
+    constexpr double HEARD = 0.01;
+    const std::string holdUp = "ALSA device taking no data for 10 s, notes pressed through it: "
+                               "the longest time a note press holds up the caller";
+    const char* pszHoldUpGoal = "<= 150 ms";
+    const std::string after = "ALSA device taking data again after that: a new note heard at "
+                              "the device";
+    const char* pszAfterGoal = "within 1 s of its press";
+    const std::string closing = "the time the device takes to close (CloseMidi) while the ALSA "
+                                "device takes no data";
+    const char* pszClosingGoal = "<= 1 s";
+    const auto notMeasured = [&](const std::string& why)
+    {
+        for (const auto& [figure, pszGoal] :
+             {std::pair(holdUp, pszHoldUpGoal), std::pair(after, pszAfterGoal),
+              std::pair(closing, pszClosingGoal)})
+            AddRow(figure, pszGoal, "not measured: " + why + Verdict(false));
+    };
+
+    WFifoSink fifo;
+    if (!fifo.IsOpen())
+        return notMeasured("the FIFO could not be made");
+    const WMidiDeviceOpener previous = SetMidiDeviceOpener(
+        [device = fifo.DeviceName()]
+        {
+            return WFluidSynthDevice::Open(
+                {.outputs = {WFluidSynthDevice::Output::Alsa}, .alsaDevice = device});
+        });
+    if (!OpenMidi())
+    {
+        SetMidiDeviceOpener(previous);
+        return notMeasured("OpenMidi failed");
+    }
+    PlayNote(40, false); // also wakes the output
+    if (!fifo.Hears(HEARD, std::chrono::seconds(2)))
+    {
+        CloseMidi();
+        SetMidiDeviceOpener(previous);
+        return notMeasured("no note heard at the device before the stall");
+    }
+
+    double dHoldUp = 0;
+    int nPresses = 0;
+    {
+        const WDeviceStall stall(fifo, STALL);
+        for (int i = 0; Clock::now() + NOTE < stall.EndsBy(); ++i, ++nPresses)
+        {
+            const Clock::time_point press = Clock::now();
+            PlayNote(std::int8_t(40 + i % 12), false);
+            dHoldUp = std::max(dHoldUp, Ms(Clock::now() - press - NOTE));
+        }
+    }
+    AddRow(
+        holdUp, pszHoldUpGoal,
+        Format("%d notes pressed; the longest returned %.0f ms after its 800", nPresses, dHoldUp) +
+            Verdict(dHoldUp <= 150));
+
+    // What was pressed during the stall has sounded, or been dropped, first.
+    const bool bQuiet = WaitForQuiet(fifo, HEARD);
+    fifo.Mark();
+    const Clock::time_point press = Clock::now();
+    bool bHeard = false;
+    double dMs = 0;
+    {
+        const WAside player([] { PlayNote(45, false); });
+        bHeard = bQuiet && fifo.Hears(HEARD, std::chrono::seconds(5));
+        dMs = Ms(Clock::now() - press);
+    }
+    AddRow(after, pszAfterGoal,
+           (!bQuiet  ? std::string("not measured: the device did not fall quiet")
+            : bHeard ? Format("heard %.0f ms after its press", dMs)
+                     : std::string("not heard in 5 s")) +
+               Verdict(bHeard && dMs <= 1000));
+
+    PlayNote(40, false); // the output awake and writing
+    double dCloseMs = 0;
+    {
+        WDeviceStall stall(fifo, STALL);
+        // Until the writer has filled what the device and the pipe hold, and waits.
+        wxMilliSleep(200);
+        const Clock::time_point closeCall = Clock::now();
+        CloseMidi();
+        dCloseMs = Ms(Clock::now() - closeCall);
+        // The program's writer, if it is still there, can leave.
+        stall.End();
+    }
+    SetMidiDeviceOpener(previous);
+    AddRow(closing, pszClosingGoal, Format("%.0f ms", dCloseMs) + Verdict(dCloseMs <= 1000));
+}
+
 // Everything but the CPU time, at a server with the program's sink and the control's.
 void MeasureAtPulseAudio(const std::string& folder, int nTrials, const std::string& dump)
 {
@@ -938,6 +1097,7 @@ int main(int argc, char** argv)
     MeasurePipeWire(folder);
     MeasurePipeWireQuantum(44100);
     MeasurePipeWireQuantum(48000);
+    MeasureStalledAlsa();
     MeasureTuningNotePitch();
     std::filesystem::remove_all(folder);
 
