@@ -3,9 +3,11 @@
 // against a pacat sine, the delay from a press to the sound while the output is awake (on a
 // quiet machine and under a CPU load of the bench's own) and after it has rested, the spacing
 // of a sequence, the notes after a stall of the server, the first note and the held tuning
-// note after the server restarts, and the CPU time of the program and the server at rest. A
-// note not found at the sink is a miss, which fails its goal. Run by bench/run-midi, which
-// gives it a display for the program's window.
+// note after the server restarts, and the CPU time of the program and the server at rest; then
+// at a PipeWire of its own, the graph at rest and a held note at a large forced quantum; then
+// at an ALSA device (a FIFO) that stops taking data for a while. A note not found at the sink is
+// a miss, which fails its goal, and so is a figure that could not be measured. Run by
+// bench/run-midi, which gives it a display for the program's window.
 //
 //     midi_bench --program PATH [--notes N] [--dump FILE]
 #include "midi/fluid_synth_device.h"
