@@ -3,15 +3,19 @@
 // against a pacat sine, the delay from a press to the sound while the output is awake (on a
 // quiet machine and under a CPU load of the bench's own) and after it has rested, the spacing
 // of a sequence, the notes after a stall of the server, the first note and the held tuning
-// note after the server restarts, and the CPU time of the program and the server at rest. A
-// note not found at the sink is a miss, which fails its goal. Run by bench/run-midi, which
-// gives it a display for the program's window.
+// note after the server restarts, and the CPU time of the program and the server at rest; then
+// at a PipeWire of its own, the graph at rest and a held note at a large forced quantum; then
+// at an ALSA device (a FIFO) that stops taking data for a while. A note not found at the sink is
+// a miss, which fails its goal, and so is a figure that could not be measured. Run by
+// bench/run-midi, which gives it a display for the program's window.
 //
 //     midi_bench --program PATH [--notes N] [--dump FILE]
 #include "midi/fluid_synth_device.h"
 #include "midi/midi_device.h"
 #include "midi/piano.h"
 #include "midi/pitch.h"
+#include "support/fifo_sink.h"
+#include "support/pipewire_server.h"
 #include "support/pulse_server.h"
 
 #include <fluidsynth.h>
@@ -20,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdarg>
 #include <cstdint>
@@ -30,7 +35,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -111,11 +118,15 @@ std::size_t Onset(const std::vector<std::int16_t>& s, std::size_t i, std::size_t
     return 0;
 }
 
-// Gaps of at least 1 ms that the sink filled with silence because a stream's audio came late:
-// runs of exact zeros inside [iFrom, iTo), where a note or a sine never holds still at zero.
-int CountGaps(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t iTo)
+// Gaps of at least 1 ms that the sink filled with silence because a stream's audio came late,
+// or never came: runs of exact zeros inside [iFrom, iTo), where a note or a sine never holds
+// still at zero. A silence at either end counts too: a note that never sounds, or stops for
+// good, is a gap (a window of all silence is one). pnLongest: the longest gap, in samples.
+int CountGaps(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t iTo,
+              std::size_t* pnLongest = nullptr)
 {
     int nGaps = 0;
+    std::size_t nLongest = 0;
     iTo = std::min(iTo, s.size());
     for (std::size_t i = iFrom; i < iTo; ++i)
     {
@@ -124,11 +135,25 @@ int CountGaps(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t
         std::size_t j = i;
         while (j < iTo && s[j] == 0)
             ++j;
-        if (j - i >= RATE / 1000 && i > iFrom && j < iTo)
+        if (j - i >= RATE / 1000)
+        {
             ++nGaps;
+            nLongest = std::max(nLongest, j - i);
+        }
         i = j;
     }
+    if (pnLongest)
+        *pnLongest = nLongest;
     return nGaps;
+}
+
+// Whether anything in [iFrom, iTo) is audible.
+bool Sounds(const std::vector<std::int16_t>& s, std::size_t iFrom, std::size_t iTo)
+{
+    iTo = std::min(iTo, s.size());
+    return iFrom < iTo &&
+           std::any_of(s.begin() + std::ptrdiff_t(iFrom), s.begin() + std::ptrdiff_t(iTo),
+                       [](std::int16_t nSample) { return std::abs(nSample) > AUDIBLE; });
 }
 
 bool ProgramStreamAtServer()
@@ -281,22 +306,27 @@ void MeasureOpen()
         posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         close(fd);
     }
+    const std::string figure =
+        Format("OpenMidi with %s (%.0f MB), output included",
+               std::filesystem::path(soundFont).filename().c_str(),
+               error ? 0.0 : double(std::filesystem::file_size(soundFont, error)) / 1e6);
+    // Its share of the 250 ms from the program's start to its window.
+    const char* pszGoal = "cold and warm median each <= 100 ms";
     std::vector<double> times; // the first cold, the others warm
     for (int i = 0; i < 11; ++i)
     {
         const Clock::time_point start = Clock::now();
         if (!OpenMidi())
-            return;
+            return AddRow(figure, pszGoal,
+                          Format("failed at the %s open", i ? "warm" : "cold") + Verdict(false));
         times.push_back(Ms(Clock::now() - start));
         CloseMidi();
     }
     const double dCold = times.front();
     const Stats s = Summarise({times.begin() + 1, times.end()});
-    AddRow(Format("OpenMidi with %s (%.0f MB), output included",
-                  std::filesystem::path(soundFont).filename().c_str(),
-                  error ? 0.0 : double(std::filesystem::file_size(soundFont, error)) / 1e6),
-           "-",
-           Format("warm median %.0f ms (largest %.0f), cold %.0f ms", s.dMedian, s.dMax, dCold));
+    AddRow(figure, pszGoal,
+           Format("warm median %.0f ms (largest %.0f), cold %.0f ms", s.dMedian, s.dMax, dCold) +
+               Verdict(dCold <= 100 && s.dMedian <= 100));
 }
 
 // A 440 Hz sine through pacat at 20 ms latency into the control sink, while the program holds
@@ -330,18 +360,24 @@ void MeasureGaps(const WSinkRecording& recording, const std::string& folder)
     kill(pacat, SIGTERM);
     waitpid(pacat, nullptr, 0);
 
-    // From 0.3 s on, past the note's attack and the stream's start.
-    const auto count = [&](const WSinkRecording& r)
+    // From 0.3 s on, past the note's attack and the stream's start. A recording that never got
+    // to the end, or a control that never sounded, measured nothing.
+    std::string failure;
+    const auto count = [&](const WSinkRecording& r, const char* pszWhat)
     {
-        WaitUntil([&] { return r.Frames() > r.IndexAt(end); }, std::chrono::seconds(5));
-        return CountGaps(r.Samples(), r.IndexAt(start + std::chrono::milliseconds(300)),
-                         r.IndexAt(end));
+        if (!WaitUntil([&] { return r.Frames() > r.IndexAt(end); }, std::chrono::seconds(5)))
+            failure += Format("; the %s's recording stopped", pszWhat);
+        const std::vector<std::int16_t> samples = r.Samples();
+        const std::size_t iFrom = r.IndexAt(start + std::chrono::milliseconds(300));
+        if (!Sounds(samples, iFrom, r.IndexAt(end)))
+            failure += Format("; the %s was never heard", pszWhat);
+        return CountGaps(samples, iFrom, r.IndexAt(end));
     };
-    const int nControlGaps = count(control);
-    const int nGaps = count(recording);
+    const int nControlGaps = count(control, "pacat sine");
+    const int nGaps = count(recording, "note");
     AddRow("gaps >= 1 ms in a 10 s held note at the sink",
            Format("<= the pacat sine's (%d)", nControlGaps),
-           Format("%d", nGaps) + Verdict(nGaps <= nControlGaps));
+           Format("%d", nGaps) + failure + Verdict(failure.empty() && nGaps <= nControlGaps));
 }
 
 // Notes 1.5 s apart, as a user presses them; with bLoad under one busy process per core. The
@@ -479,7 +515,7 @@ void MeasureShortStall(const WSinkRecording& recording, const WPulseServer& serv
     const std::string measured = Heard(latencies, nMissed);
     AddRow("a 300 ms stall of the server in mid-phrase: the notes pressed 1 s or more after it",
            "each heard within 60 ms of its press",
-           measured + Verdict(nMissed == 0 &&
+           measured + Verdict(!latencies.empty() && nMissed == 0 &&
                               *std::max_element(latencies.begin(), latencies.end()) <= 60));
 }
 
@@ -547,7 +583,7 @@ void MeasureRestart(WPulseServer& server)
     const double dDroppedMs = Ms(Clock::now() - dropped);
     if (!server.Start())
         return AddRow("first note after a restart of the sound server", "<= 2 s after it is back",
-                      "the server did not start again");
+                      "the server did not start again" + Verdict(false));
     // Back: it accepts clients and its sink plays.
     const Clock::time_point back = Clock::now();
     WSinkRecording recording(SINK);
@@ -586,9 +622,12 @@ double PercentOfACore(long nTicks, double dSeconds)
 // else there.
 void MeasureCpuAtRest(const std::string& program, const std::string& home)
 {
+    const char* pszFigure = "CPU of program + sound server, window open, 15 s at rest, over 10 s";
+    const char* pszGoal = "<= 1% of one core together";
     WPulseServer server({.sinks = {SINK}, .bListen = false});
     if (!server.IsUp())
-        return;
+        return AddRow(pszFigure, pszGoal,
+                      "not measured: pulseaudio could not be started" + Verdict(false));
     constexpr double SECONDS = 10;
     const long nServerBefore = CpuTicks(server.Pid());
     wxMilliSleep(unsigned(SECONDS * 1000));
@@ -605,17 +644,20 @@ void MeasureCpuAtRest(const std::string& program, const std::string& home)
     wxMilliSleep(5000);
     const long nProgram = CpuTicks(pid), nServer = CpuTicks(server.Pid());
     wxMilliSleep(unsigned(SECONDS * 1000));
-    const double dProgram = PercentOfACore(CpuTicks(pid) - nProgram, SECONDS);
-    const double dServer = PercentOfACore(CpuTicks(server.Pid()) - nServer, SECONDS);
-    const bool bRunning = waitpid(pid, nullptr, WNOHANG) == 0;
+    const long nProgramAfter = CpuTicks(pid), nServerAfter = CpuTicks(server.Pid());
+    const double dProgram = PercentOfACore(nProgramAfter - nProgram, SECONDS);
+    const double dServer = PercentOfACore(nServerAfter - nServer, SECONDS);
+    // Either gone before the end (a crash, a failed start) counts nothing: no measure.
+    const bool bRunning = waitpid(pid, nullptr, WNOHANG) == 0 && nProgram >= 0 &&
+                          nProgramAfter >= 0 && nServer >= 0 && nServerAfter >= 0;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    AddRow("CPU of program + sound server, window open, 15 s at rest, over 10 s",
-           "<= 1% of one core together",
+    AddRow(pszFigure, pszGoal,
            bRunning ? Format("%.1f%% (program %.1f%%, server %.1f%%; the server alone before: "
                              "%.1f%%)",
-                             dProgram + dServer, dProgram, dServer, dServerAlone)
-                    : std::string("the program did not run"));
+                             dProgram + dServer, dProgram, dServer, dServerAlone) +
+                          Verdict(dProgram + dServer <= 1)
+                    : "the program or the server did not run" + Verdict(false));
 }
 
 // Runs a command with the process's environment and returns its standard output.
@@ -661,52 +703,245 @@ std::pair<int, long> GraphCycles(const std::string& folder, int nSeconds)
 // at the small quantum the stream asks for while it sounds.
 void MeasurePipeWire(const std::string& folder)
 {
-    const std::string runtime = folder + "/pipewire";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    const std::string script = folder + "/pipewire.sh";
-    std::ofstream(script) << "pipewire & sleep 0.5; wireplumber & pipewire-pulse & wait\n";
-    const pid_t session = fork();
-    if (session == 0)
+    const char* pszFigure = "PipeWire 0.3: the graph, 2 s after the output rested, over 5 s";
+    const WPipeWireServer server(SINK);
+    if (!server.IsUp())
+        return AddRow(pszFigure, "stopped", "PipeWire did not start" + Verdict(false));
+    if (!OpenMidi())
+        return AddRow(pszFigure, "stopped", "not measured: OpenMidi failed" + Verdict(false));
+    PlayTuningNote(49);
+    wxMilliSleep(500);
+    const auto [nSounding, nQuantum] = GraphCycles(folder, 3);
+    AllNotesOff();
+    const bool bRested = WaitForRest();
+    wxMilliSleep(2000);
+    const int nAtRest = GraphCycles(folder, 5).first;
+    CloseMidi();
+    // No cycle while a note sounded: the profiler saw nothing, and no cycle at rest tells
+    // nothing either.
+    AddRow(pszFigure, "stopped",
+           Format("%d cycles (while a note sounded: %d cycles of %ld us in 3 s)", nAtRest,
+                  nSounding, nQuantum) +
+               (bRested ? "" : "; the output never rested") +
+               Verdict(nSounding > 0 && bRested && nAtRest == 0));
+}
+
+// The held tuning note at a PipeWire whose graph runs at a large quantum, as a desktop may force
+// it to save power: every request of the server is 8192 frames (at 44.1 kHz 65,536 bytes, more
+// than libpulse hands out at once). The note must sound throughout, from one stream.
+void MeasurePipeWireQuantum(int nRate)
+{
+    constexpr int QUANTUM = 8192;
+    constexpr int SECONDS = 30;
+    const std::string figure =
+        Format("PipeWire 0.3, graph forced to quantum %d at %g kHz: a tuning note held %d s at "
+               "the sink",
+               QUANTUM, nRate / 1000.0, SECONDS);
+    const char* pszGoal = "no gap >= 1 ms, one stream throughout";
+    WPipeWireServer server(SINK);
+    if (!server.IsUp())
+        return AddRow(figure, pszGoal, "PipeWire did not start" + Verdict(false));
+    if (!server.ForceClock(nRate, QUANTUM))
+        return AddRow(figure, pszGoal,
+                      "not measured: the graph did not take the clock" + Verdict(false));
+    WSinkRecording recording(SINK);
+    recording.WaitFor(std::chrono::milliseconds(1));
+    if (!OpenMidi())
+        return AddRow(figure, pszGoal, "not measured: OpenMidi failed" + Verdict(false));
+    const Clock::time_point call = Clock::now();
+    PlayTuningNote(49);
+    // The program's stream every second: another index is another stream.
+    std::set<std::uint32_t> indexes;
+    int nAbsent = 0;
+    for (int i = 1; i <= SECONDS; ++i)
     {
-        setpgid(0, 0); // the whole session ends with one signal
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        setenv("HOME", runtime.c_str(), 1);
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        const int nNull = open("/dev/null", O_RDWR);
-        dup2(nNull, STDOUT_FILENO);
-        dup2(nNull, STDERR_FILENO);
-        execlp("dbus-run-session", "dbus-run-session", "--", "sh", script.c_str(), nullptr);
-        _exit(127);
+        std::this_thread::sleep_until(call + std::chrono::seconds(i));
+        bool bThere = false;
+        for (const WPulseServer::Stream& stream : WPulseServer::Streams())
+        {
+            if (stream.applicationName != "Phrasello")
+                continue;
+            indexes.insert(stream.index);
+            bThere = true;
+        }
+        nAbsent += !bThere;
     }
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1); // for pw-profiler
-    setenv("PULSE_SERVER", ("unix:" + runtime + "/pulse/native").c_str(), 1);
-    const bool bUp =
-        WaitUntil([] { return !Output("pactl info").empty(); }, std::chrono::seconds(10));
-    if (bUp)
-        Output(std::string("pactl load-module module-null-sink sink_name=") + SINK +
-               " && pactl set-default-sink " + SINK);
-    if (!bUp || !OpenMidi())
+    const Clock::time_point end = Clock::now();
+    AllNotesOff();
+    const bool bRecorded = WaitUntil([&] { return recording.Frames() > recording.IndexAt(end); },
+                                     std::chrono::seconds(5));
+    CloseMidi();
+    // From 1 s on, past the note's attack and the stream's first requests, a few quanta long.
+    std::size_t nLongest = 0;
+    const int nGaps =
+        CountGaps(recording.Samples(), recording.IndexAt(call + std::chrono::seconds(1)),
+                  recording.IndexAt(end), &nLongest);
+    std::string seen;
+    for (const std::uint32_t nIndex : indexes)
+        seen += Format("%s#%u", seen.empty() ? "" : ", ", nIndex);
+    AddRow(figure, pszGoal,
+           Format("%d gap%s (longest %.0f ms); stream%s seen: %s, none in %d of %d looks", nGaps,
+                  nGaps == 1 ? "" : "s", 1000.0 * double(nLongest) / RATE,
+                  indexes.size() == 1 ? "" : "s", seen.empty() ? "none" : seen.c_str(), nAbsent,
+                  SECONDS) +
+               (bRecorded ? "" : "; the recording stopped") +
+               Verdict(bRecorded && nGaps == 0 && indexes.size() == 1 && nAbsent == 0));
+}
+
+// The FIFO device takes no data from construction until End, or for at most length, whatever
+// the program does meanwhile: a thread of its own ends the stall.
+class WDeviceStall
+{
+public:
+    WDeviceStall(WFifoSink& fifo, std::chrono::milliseconds length)
+        : m_fifo(fifo), m_end(Clock::now() + length)
     {
-        AddRow("PipeWire: the graph at rest", "stopped", "PipeWire did not start");
+        fifo.Pause();
+        m_thread = std::thread(
+            [this]
+            {
+                std::unique_lock lock(m_mutex);
+                m_ended.wait_until(lock, m_end, [this] { return m_bEnd; });
+                m_fifo.Resume();
+            });
     }
-    else
+    ~WDeviceStall()
     {
-        PlayTuningNote(49);
-        wxMilliSleep(500);
-        const auto [nSounding, nQuantum] = GraphCycles(folder, 3);
-        AllNotesOff();
-        WaitForRest();
-        wxMilliSleep(2000);
-        const int nAtRest = GraphCycles(folder, 5).first;
+        End();
+        m_thread.join();
+    }
+    WDeviceStall(const WDeviceStall&) = delete;
+    WDeviceStall& operator=(const WDeviceStall&) = delete;
+
+    Clock::time_point EndsBy() const { return m_end; }
+    void End()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bEnd = true;
+        }
+        m_ended.notify_one();
+    }
+
+private:
+    WFifoSink& m_fifo;
+    const Clock::time_point m_end;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_bEnd = false;
+};
+
+// Waits until nothing louder than dLevel has been read for half a second; false when the FIFO
+// is not quiet after 5 s.
+bool WaitForQuiet(WFifoSink& fifo, double dLevel)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    do
+    {
+        fifo.Mark();
+        if (!fifo.Hears(dLevel, std::chrono::milliseconds(500)))
+            return true;
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+// The synthesiser on an ALSA device that stops taking data for 10 s, as a sound card that hangs
+// or a sound server stopped behind ALSA's pulse plugin does: the notes pressed meanwhile must
+// not hold up the caller past their 800 ms, a note after it must sound, and closing must not
+// wait for the device.
+void MeasureStalledAlsa()
+{
+    constexpr auto STALL = std::chrono::seconds(10);
+    constexpr auto NOTE = std::chrono::milliseconds(800); // PlayNote's own length
+    // -40 dBFS: far above a note's tail a second later, far below its attack.
+    constexpr double HEARD = 0.01;
+    const std::string holdUp = "ALSA device taking no data for 10 s, notes pressed through it: "
+                               "the longest time a note press holds up the caller";
+    const char* pszHoldUpGoal = "<= 150 ms";
+    const std::string after = "ALSA device taking data again after that: a new note heard at "
+                              "the device";
+    const char* pszAfterGoal = "within 1 s of its press";
+    const std::string closing = "the time the device takes to close (CloseMidi) while the ALSA "
+                                "device takes no data";
+    const char* pszClosingGoal = "<= 1 s";
+    const auto notMeasured = [&](const std::string& why)
+    {
+        for (const auto& [figure, pszGoal] :
+             {std::pair(holdUp, pszHoldUpGoal), std::pair(after, pszAfterGoal),
+              std::pair(closing, pszClosingGoal)})
+            AddRow(figure, pszGoal, "not measured: " + why + Verdict(false));
+    };
+
+    WFifoSink fifo;
+    if (!fifo.IsOpen())
+        return notMeasured("the FIFO could not be made");
+    const WMidiDeviceOpener previous = SetMidiDeviceOpener(
+        [device = fifo.DeviceName()]
+        {
+            return WFluidSynthDevice::Open(
+                {.outputs = {WFluidSynthDevice::Output::Alsa}, .alsaDevice = device});
+        });
+    if (!OpenMidi())
+    {
+        SetMidiDeviceOpener(previous);
+        return notMeasured("OpenMidi failed");
+    }
+    PlayNote(40, false); // also wakes the output
+    if (!fifo.Hears(HEARD, std::chrono::seconds(2)))
+    {
         CloseMidi();
-        AddRow("PipeWire 0.3: the graph, 2 s after the output rested, over 5 s", "stopped",
-               Format("%d cycles (while a note sounded: %d cycles of %ld us in 3 s)", nAtRest,
-                      nSounding, nQuantum));
+        SetMidiDeviceOpener(previous);
+        return notMeasured("no note heard at the device before the stall");
     }
-    kill(-session, SIGTERM);
-    waitpid(session, nullptr, 0);
-    unsetenv("PULSE_SERVER");
+
+    double dHoldUp = 0;
+    int nPresses = 0;
+    {
+        const WDeviceStall stall(fifo, STALL);
+        for (int i = 0; Clock::now() + NOTE < stall.EndsBy(); ++i, ++nPresses)
+        {
+            const Clock::time_point press = Clock::now();
+            PlayNote(std::int8_t(40 + i % 12), false);
+            dHoldUp = std::max(dHoldUp, Ms(Clock::now() - press - NOTE));
+        }
+    }
+    AddRow(
+        holdUp, pszHoldUpGoal,
+        Format("%d notes pressed; the longest returned %.0f ms after its 800", nPresses, dHoldUp) +
+            Verdict(dHoldUp <= 150));
+
+    // What was pressed during the stall has sounded, or been dropped, first.
+    const bool bQuiet = WaitForQuiet(fifo, HEARD);
+    fifo.Mark();
+    const Clock::time_point press = Clock::now();
+    bool bHeard = false;
+    double dMs = 0;
+    {
+        const WAside player([] { PlayNote(45, false); });
+        bHeard = bQuiet && fifo.Hears(HEARD, std::chrono::seconds(5));
+        dMs = Ms(Clock::now() - press);
+    }
+    AddRow(after, pszAfterGoal,
+           (!bQuiet  ? std::string("not measured: the device did not fall quiet")
+            : bHeard ? Format("heard %.0f ms after its press", dMs)
+                     : std::string("not heard in 5 s")) +
+               Verdict(bHeard && dMs <= 1000));
+
+    PlayNote(40, false); // the output awake and writing
+    double dCloseMs = 0;
+    {
+        WDeviceStall stall(fifo, STALL);
+        // Until the writer has filled what the device and the pipe hold, and waits.
+        wxMilliSleep(200);
+        const Clock::time_point closeCall = Clock::now();
+        CloseMidi();
+        dCloseMs = Ms(Clock::now() - closeCall);
+        // The program's writer, if it is still there, can leave.
+        stall.End();
+    }
+    SetMidiDeviceOpener(previous);
+    AddRow(closing, pszClosingGoal, Format("%.0f ms", dCloseMs) + Verdict(dCloseMs <= 1000));
 }
 
 // Everything but the CPU time, at a server with the program's sink and the control's.
@@ -714,12 +949,14 @@ void MeasureAtPulseAudio(const std::string& folder, int nTrials, const std::stri
 {
     WPulseServer server({.sinks = {SINK, CONTROL_SINK}});
     if (!server.IsUp())
-        return AddRow("PulseAudio", "-", "not measured: pulseaudio could not be started");
+        return AddRow("the rows at PulseAudio", "measured",
+                      "not measured: pulseaudio could not be started" + Verdict(false));
     MeasureOpen();
     WSinkRecording recording(SINK);
     recording.WaitFor(std::chrono::milliseconds(1));
     if (!OpenMidi())
-        return AddRow("PulseAudio", "-", "not measured: OpenMidi failed");
+        return AddRow("the rows at PulseAudio", "measured",
+                      "not measured: OpenMidi failed" + Verdict(false));
     MeasureGaps(recording, folder);
     MeasureLatencyActive(recording, nTrials, false);
     MeasureLatencyActive(recording, nTrials, true);
@@ -770,7 +1007,8 @@ void MeasureTuningNotePitch()
 {
     WPulseServer server({.sinks = {SINK}});
     if (!server.IsUp())
-        return AddRow("tuning note", "-", "not measured: pulseaudio could not be started");
+        return AddRow("tuning note at the sink", "within 1 cent, no gap",
+                      "not measured: pulseaudio could not be started" + Verdict(false));
     struct Note
     {
         std::int8_t nKey;
@@ -792,10 +1030,10 @@ void MeasureTuningNotePitch()
         {
             const std::string figure = Format("tuning note %s with %s at the sink, 1-3.5 s into it",
                                               note.pszName, name.c_str());
-            const std::string goal = Format("%.2f Hz, within 1 cent", note.dHz);
+            const std::string goal = Format("%.2f Hz, within 1 cent, no gap", note.dHz);
             if (!bOpen)
             {
-                AddRow(figure, goal, "not measured: OpenMidi failed");
+                AddRow(figure, goal, "not measured: OpenMidi failed" + Verdict(false));
                 continue;
             }
             // As the Tuning dialog plays them: A4 first, then B flat 4 as the user picks it.
@@ -821,7 +1059,7 @@ void MeasureTuningNotePitch()
                                     "Hz (%+.2f cents)",
                                     dHz, cents(dHz), nGaps, nGaps == 1 ? "" : "s", dPlain,
                                     cents(dPlain)) +
-                                 Verdict(std::fabs(cents(dHz)) <= 1)
+                                 Verdict(std::fabs(cents(dHz)) <= 1 && nGaps == 0)
                            : std::string("no tone heard **goal missed**"));
         }
         if (bOpen)
@@ -859,6 +1097,9 @@ int main(int argc, char** argv)
     if (!program.empty())
         MeasureCpuAtRest(program, folder);
     MeasurePipeWire(folder);
+    MeasurePipeWireQuantum(44100);
+    MeasurePipeWireQuantum(48000);
+    MeasureStalledAlsa();
     MeasureTuningNotePitch();
     std::filesystem::remove_all(folder);
 

@@ -168,19 +168,19 @@ WPipeWireServer::WPipeWireServer(const std::string& sink) : m_sink(sink)
                                     std::chrono::seconds(10));
     if (bEnded)
         m_reaper = -1;
-    if (!bAnswers || bEnded ||
-        !Run("pactl load-module module-null-sink sink_name=" + m_sink + " && pactl " +
-             "set-default-sink " + m_sink))
+    if (!bAnswers || bEnded || !Run("pactl load-module module-null-sink sink_name=" + m_sink))
     {
         End();
         return;
     }
-    // The session manager makes it the default a moment later.
+    // The sink can be chosen a moment after its module has loaded, and the session manager makes
+    // it the default a moment after it is chosen.
     m_bUp = WaitUntil(
         [&]
         {
             std::string defaultSink;
-            return Run("pactl get-default-sink", &defaultSink) && defaultSink == m_sink + "\n";
+            return Run("pactl set-default-sink " + m_sink) &&
+                   Run("pactl get-default-sink", &defaultSink) && defaultSink == m_sink + "\n";
         },
         std::chrono::seconds(10));
     if (!m_bUp)
