@@ -660,48 +660,21 @@ void MeasureCpuAtRest(const std::string& program, const std::string& home)
                     : "the program or the server did not run" + Verdict(false));
 }
 
-// Runs a command with the process's environment and returns its standard output.
-std::string Output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pPipe = popen((command + " 2>/dev/null").c_str(), "r"))
-    {
-        char szBuffer[4096];
-        std::size_t n;
-        while ((n = std::fread(szBuffer, 1, sizeof szBuffer, pPipe)) > 0)
-            text.append(szBuffer, n);
-        pclose(pPipe);
-    }
-    return text;
-}
-
 // The graph's cycles PipeWire runs in the next seconds, and the quantum (in microseconds) of
 // most of them, from its profiler.
-std::pair<int, long> GraphCycles(const std::string& folder, int nSeconds)
+std::pair<int, long> GraphCycles(const WPipeWireServer& server, int nSeconds)
 {
-    const std::string log = folder + "/profiler.log";
-    std::filesystem::remove(log);
-    // In the folder: it also writes plots and a page of its own into the working folder.
-    Output("cd " + folder + " && timeout " + std::to_string(nSeconds) + " pw-profiler -o " + log);
-    std::ifstream lines(log);
-    std::string line;
-    int nCycles = 0;
-    std::vector<long> quanta;
-    while (std::getline(lines, line))
-    {
-        long nQuantum = 0;
-        if (std::sscanf(line.c_str(), "%*d %*d %*d %ld", &nQuantum) == 1)
-            quanta.push_back(nQuantum);
-        ++nCycles;
-    }
-    std::sort(quanta.begin(), quanta.end());
-    return {nCycles, quanta.empty() ? 0 : quanta[quanta.size() / 2]};
+    std::vector<long> cycles = server.CycleLengths(std::chrono::seconds(nSeconds));
+    const int nCycles = int(cycles.size());
+    std::erase(cycles, 0);
+    std::sort(cycles.begin(), cycles.end());
+    return {nCycles, cycles.empty() ? 0 : cycles[cycles.size() / 2]};
 }
 
 // The same output at a PipeWire of the bench's own (with its session manager and its
 // PulseAudio interface, on a D-Bus session of its own): at rest the graph must stop, not run
 // at the small quantum the stream asks for while it sounds.
-void MeasurePipeWire(const std::string& folder)
+void MeasurePipeWire()
 {
     const char* pszFigure = "PipeWire 0.3: the graph, 2 s after the output rested, over 5 s";
     const WPipeWireServer server(SINK);
@@ -711,11 +684,11 @@ void MeasurePipeWire(const std::string& folder)
         return AddRow(pszFigure, "stopped", "not measured: OpenMidi failed" + Verdict(false));
     PlayTuningNote(49);
     wxMilliSleep(500);
-    const auto [nSounding, nQuantum] = GraphCycles(folder, 3);
+    const auto [nSounding, nQuantum] = GraphCycles(server, 3);
     AllNotesOff();
     const bool bRested = WaitForRest();
     wxMilliSleep(2000);
-    const int nAtRest = GraphCycles(folder, 5).first;
+    const int nAtRest = GraphCycles(server, 5).first;
     CloseMidi();
     // No cycle while a note sounded: the profiler saw nothing, and no cycle at rest tells
     // nothing either.
@@ -1096,7 +1069,7 @@ int main(int argc, char** argv)
     MeasureAtPulseAudio(folder, nTrials, dump);
     if (!program.empty())
         MeasureCpuAtRest(program, folder);
-    MeasurePipeWire(folder);
+    MeasurePipeWire();
     MeasurePipeWireQuantum(44100);
     MeasurePipeWireQuantum(48000);
     MeasureStalledAlsa();

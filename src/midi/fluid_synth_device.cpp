@@ -205,7 +205,7 @@ void WFluidSynthDevice::Wake(std::unique_lock<std::mutex>& lock)
     m_bOpenWanted = true;
     m_keeperWake.notify_one();
     m_answered.wait_for(lock, WAKE_WAIT, [&] { return m_nAnswers != nAnswers; });
-    OutputPlays(true);
+    OutputPlays(true); // keeps a new output awake for the note
 }
 
 void WFluidSynthDevice::Keep(std::stop_token stop)

@@ -100,11 +100,9 @@ bool WSynthSource::Stalled()
     const Clock::time_point now = m_now();
     if (now - m_started <= START_GRACE)
         return false;
-    const Clock::duration silence =
-        now - (m_lastRender == Clock::time_point() ? m_started : m_lastRender);
-    const Clock::duration largestBlock = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(double(m_nLargestBlock) / SAMPLE_RATE));
-    return silence > std::max<Clock::duration>(STALL_MIN, STALL_BLOCKS * largestBlock);
+    const Clock::time_point asked = m_lastRender == Clock::time_point() ? m_started : m_lastRender;
+    return FramesIn(now - asked) >
+           std::max(FramesIn(STALL_MIN), std::int64_t(STALL_BLOCKS) * m_nLargestBlock);
 }
 
 bool WSynthSource::NotesHeld()

@@ -46,14 +46,19 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fifo.IsOpen());
-        pSynth = WFluidSynthDevice::Open(
-            {.outputs = {Output::Alsa}, .alsaDevice = fifo.DeviceName(), .restDelay = REST});
+        pSynth = Open();
         ASSERT_TRUE(pSynth);
     }
     void TearDown() override
     {
         // A writer let go of while stuck gets out, as it would once the device takes data.
         fifo.Resume();
+    }
+
+    std::unique_ptr<WFluidSynthDevice> Open()
+    {
+        return WFluidSynthDevice::Open(
+            {.outputs = {Output::Alsa}, .alsaDevice = fifo.DeviceName(), .restDelay = REST});
     }
 
     // A note as PlayNote plays it; the longest its messages held up the caller.
@@ -102,13 +107,11 @@ TEST_F(AlsaDevice, ClosingDoesNotWaitForADeviceThatTakesNoData)
 
     // Opened again while the one let go of is still stuck: it does not wait for the device,
     // and plays once the device takes data and the stuck one has got out.
-    pSynth = WFluidSynthDevice::Open(
-        {.outputs = {Output::Alsa}, .alsaDevice = fifo.DeviceName(), .restDelay = REST});
+    pSynth = Open();
     EXPECT_FALSE(pSynth) << "opened where the stuck one is";
     fifo.Resume();
     std::this_thread::sleep_for(500ms);
-    pSynth = WFluidSynthDevice::Open(
-        {.outputs = {Output::Alsa}, .alsaDevice = fifo.DeviceName(), .restDelay = REST});
+    pSynth = Open();
     ASSERT_TRUE(pSynth);
     fifo.Mark();
     PlayNote();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -126,22 +127,6 @@ long SecondsNow()
     }
 }
 
-// Runs a shell command with the process's environment; true when it succeeded. Its standard
-// output goes to pOutput, when given.
-bool Run(const std::string& command, std::string* pOutput = nullptr)
-{
-    FILE* pPipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pPipe)
-        return false;
-    char szBuffer[4096];
-    std::size_t n;
-    while ((n = std::fread(szBuffer, 1, sizeof szBuffer, pPipe)) > 0)
-        if (pOutput)
-            pOutput->append(szBuffer, n);
-    const int nStatus = pclose(pPipe);
-    return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
-}
-
 } // namespace
 
 WPipeWireServer::WPipeWireServer(const std::string& sink) : m_sink(sink)
@@ -164,11 +149,12 @@ WPipeWireServer::WPipeWireServer(const std::string& sink) : m_sink(sink)
     m_runtimeEnv.emplace("PIPEWIRE_RUNTIME_DIR", m_folder);
     const auto ended = [this] { return waitpid(m_reaper, nullptr, WNOHANG) == m_reaper; };
     bool bEnded = false;
-    const bool bAnswers = WaitUntil([&] { return (bEnded = ended()) || Run("pactl info"); },
+    const bool bAnswers = WaitUntil([&] { return (bEnded = ended()) || RunCommand("pactl info"); },
                                     std::chrono::seconds(10));
     if (bEnded)
         m_reaper = -1;
-    if (!bAnswers || bEnded || !Run("pactl load-module module-null-sink sink_name=" + m_sink))
+    if (!bAnswers || bEnded ||
+        !RunCommand("pactl load-module module-null-sink sink_name=" + m_sink))
     {
         End();
         return;
@@ -179,8 +165,9 @@ WPipeWireServer::WPipeWireServer(const std::string& sink) : m_sink(sink)
         [&]
         {
             std::string defaultSink;
-            return Run("pactl set-default-sink " + m_sink) &&
-                   Run("pactl get-default-sink", &defaultSink) && defaultSink == m_sink + "\n";
+            return RunCommand("pactl set-default-sink " + m_sink) &&
+                   RunCommand("pactl get-default-sink", &defaultSink) &&
+                   defaultSink == m_sink + "\n";
         },
         std::chrono::seconds(10));
     if (!m_bUp)
@@ -216,29 +203,43 @@ void WPipeWireServer::End()
 bool WPipeWireServer::ForceClock(int nRate, int nQuantum)
 {
     if (!m_bUp || nRate <= 0 || nQuantum <= 0 ||
-        !Run("pw-metadata -n settings 0 clock.force-rate " + std::to_string(nRate)) ||
-        !Run("pw-metadata -n settings 0 clock.force-quantum " + std::to_string(nQuantum)))
+        !RunCommand("pw-metadata -n settings 0 clock.force-rate " + std::to_string(nRate)) ||
+        !RunCommand("pw-metadata -n settings 0 clock.force-quantum " + std::to_string(nQuantum)))
         return false;
     // The profiler gives each cycle's length in microseconds, as the quantum over the rate.
     const long nCycle = long(nQuantum) * 1'000'000 / nRate;
-    const std::string folder = m_folder + "/profiler";
-    std::filesystem::create_directories(folder);
-    const std::string format =
-        " --raw --format=float32le --channels=2 --rate=" + std::to_string(nRate) + " /dev/zero";
+    const std::string silence =
+        "timeout 2 pacat --raw --format=float32le --channels=2 --rate=" + std::to_string(nRate) +
+        " /dev/zero";
     return WaitUntil(
         [&]
         {
-            // The graph runs only while something plays. The profiler writes plots and a page
-            // of its own into the working folder.
-            Run("cd " + folder + " && { timeout 2 pacat" + format +
-                " & sleep 0.3; timeout 1.5 pw-profiler -o profiler.log; wait; }");
-            std::ifstream log(folder + "/profiler.log");
-            std::string line, last;
-            while (std::getline(log, line))
-                last = line;
-            long nLength = 0;
-            return std::sscanf(last.c_str(), "%*d %*d %*d %ld", &nLength) == 1 &&
-                   std::labs(nLength - nCycle) <= 2;
+            // The graph runs only while something plays.
+            std::thread player([&] { RunCommand(silence); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const std::vector<long> cycles = CycleLengths(std::chrono::milliseconds(1500));
+            player.join();
+            return !cycles.empty() && std::labs(cycles.back() - nCycle) <= 2;
         },
         std::chrono::seconds(8));
+}
+
+std::vector<long> WPipeWireServer::CycleLengths(std::chrono::milliseconds duration) const
+{
+    // In a folder of its own: the profiler also writes plots and a page into the working folder.
+    const std::string folder = m_folder + "/profiler";
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove(folder + "/profiler.log");
+    RunCommand("cd " + folder + " && timeout " +
+               std::to_string(std::chrono::duration<double>(duration).count()) +
+               " pw-profiler -o profiler.log");
+    std::ifstream log(folder + "/profiler.log");
+    std::vector<long> cycles;
+    for (std::string line; std::getline(log, line);)
+    {
+        long nLength = 0;
+        std::sscanf(line.c_str(), "%*d %*d %*d %ld", &nLength);
+        cycles.push_back(nLength);
+    }
+    return cycles;
 }

@@ -27,9 +27,11 @@
 #include "support/pulse_server.h"
 #include "support/scoped_env.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class WPipeWireServer
 {
@@ -48,6 +50,10 @@ public:
     // clock.force-quantum), and waits until it does: until a cycle of that length is seen while
     // a little silence plays to the default sink. False when it could not.
     bool ForceClock(int nRate, int nQuantum);
+    // The length in microseconds of each cycle the graph runs in the next duration, from its
+    // profiler; 0 for a line of its log that tells none. The graph runs only while something
+    // plays.
+    std::vector<long> CycleLengths(std::chrono::milliseconds duration) const;
     // Where its sockets are (XDG_RUNTIME_DIR of its processes).
     const std::string& RuntimeFolder() const { return m_folder; }
 

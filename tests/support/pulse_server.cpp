@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -132,26 +133,37 @@ void WPulseServer::Kill()
 std::vector<WPulseServer::Stream> WPulseServer::Streams()
 {
     std::vector<Stream> streams;
-    FILE* pList = popen("pactl list sink-inputs 2>/dev/null", "r");
-    if (!pList)
-        return streams;
-    char szLine[1024];
-    while (std::fgets(szLine, sizeof szLine, pList))
+    std::string listing;
+    RunCommand("pactl list sink-inputs", &listing);
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
     {
-        const std::string line = szLine;
         std::string value;
         if (line.rfind("Sink Input #", 0) == 0)
         {
             streams.emplace_back();
-            streams.back().index = std::uint32_t(std::strtoul(szLine + 12, nullptr, 10));
+            streams.back().index = std::uint32_t(std::strtoul(line.c_str() + 12, nullptr, 10));
         }
         else if (!streams.empty() && ReadProperty(line, "application.name", value))
             streams.back().applicationName = value;
         else if (!streams.empty() && ReadProperty(line, "media.role", value))
             streams.back().mediaRole = value;
     }
-    pclose(pList);
     return streams;
+}
+
+bool RunCommand(const std::string& command, std::string* pOutput)
+{
+    FILE* pPipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pPipe)
+        return false;
+    char szBuffer[4096];
+    std::size_t n;
+    while ((n = std::fread(szBuffer, 1, sizeof szBuffer, pPipe)) > 0)
+        if (pOutput)
+            pOutput->append(szBuffer, n);
+    const int nStatus = pclose(pPipe);
+    return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
 }
 
 WSinkRecording::WSinkRecording(const std::string& sink)

@@ -121,6 +121,10 @@ private:
     std::vector<Arrival> m_arrivals;
 };
 
+// Runs a shell command with the process's environment (its stderr thrown away); true when it
+// succeeded. Its standard output goes to pOutput, when given.
+bool RunCommand(const std::string& command, std::string* pOutput = nullptr);
+
 // Polls check until it returns true; false when timeout passes first.
 template <typename F> bool WaitUntil(F check, std::chrono::milliseconds timeout)
 {
