@@ -77,6 +77,13 @@ program_stream_gone()
     ! program_stream_at_server
 }
 
+# The note may reach the server before the dialog is mapped; sets tuning.
+tuning_dialog_shown()
+{
+    tuning=$(xdotool search --onlyvisible --name '^Tuning$' 2>/dev/null | head -n 1)
+    [ -n "$tuning" ]
+}
+
 echo "== With a sound server"
 start_sound_server phrasello_end_to_end
 
@@ -87,8 +94,7 @@ wait_for 10 screenshot_painted "$artefacts/end-to-end-main-window.png" ||
 
 press_keys ctrl+t # Program Mode > Tuning Note: the held tuning note sounds
 wait_for 10 program_stream_at_server || fail "no stream of the program's at the sound server"
-tuning=$(xdotool search --onlyvisible --name '^Tuning$' | head -n 1)
-[ -n "$tuning" ] || fail "no Tuning dialog"
+wait_for 10 tuning_dialog_shown || fail "no Tuning dialog"
 # Escape presses Stop, the dialog having no Cancel button.
 xdotool mousemove --window "$tuning" 10 10 key Escape
 # At rest the program leaves the server alone.

@@ -1,5 +1,11 @@
 # Shared by the test scripts. Sourced, not run.
 
+# A command that ends a script through set -e says which, where no fail message would. Only
+# the script's own shell speaks: a command substitution may fail harmlessly (an empty search).
+set -o errtrace
+trap 'failed_status=$? failed_line=$LINENO; [ "$BASHPID" -ne $$ ] ||
+    echo "FAILED: line $failed_line: $BASH_COMMAND (status $failed_status)" >&2' ERR
+
 # fail MESSAGE...: says what failed and ends the test.
 fail()
 {
