@@ -26,28 +26,24 @@ public:
     {
         if (m_nSaved >= 0)
         {
-            std::fflush(stderr);
+            m_text = SoFar();
             dup2(m_nSaved, STDERR_FILENO);
             close(m_nSaved);
             m_nSaved = -1;
-            std::rewind(m_pFile);
-            char szBuf[512];
-            std::size_t n;
-            while ((n = std::fread(szBuf, 1, sizeof szBuf, m_pFile)) > 0)
-                m_text.append(szBuf, n);
             std::fclose(m_pFile);
         }
         return m_text;
     }
-    // What has been written so far, while stderr stays captured.
+    // What has been written so far; all of it once stopped.
     std::string SoFar() const
     {
+        if (m_nSaved < 0)
+            return m_text;
         std::fflush(stderr);
         std::string text;
         char szBuf[512];
         ssize_t n;
-        for (off_t nAt = 0;
-             m_nSaved >= 0 && (n = pread(fileno(m_pFile), szBuf, sizeof szBuf, nAt)) > 0; nAt += n)
+        for (off_t nAt = 0; (n = pread(fileno(m_pFile), szBuf, sizeof szBuf, nAt)) > 0; nAt += n)
             text.append(szBuf, std::size_t(n));
         return text;
     }
